@@ -1,0 +1,39 @@
+#pragma once
+// The errors the system raises to its callers. Each carries the message text the system defines and
+// the name under which the engine logs it ("TypeName: message").
+#include <stdexcept>
+#include <string>
+
+namespace Base {
+
+class Exception : public std::runtime_error {
+public:
+    explicit Exception(const std::string& message) : std::runtime_error(message) {}
+    virtual const char* TypeName() const noexcept { return "Exception"; }
+};
+
+#define KX_DECLARE_EXCEPTION(Name, Parent)                                                                   \
+    class Name : public Parent {                                                                             \
+    public:                                                                                                  \
+        explicit Name(const std::string& message) : Parent(message) {}                                       \
+        const char* TypeName() const noexcept override { return #Name; }                                     \
+    };
+
+KX_DECLARE_EXCEPTION(FormatException, Exception)
+KX_DECLARE_EXCEPTION(OverflowException, Exception)
+KX_DECLARE_EXCEPTION(IndexOutOfRangeException, Exception)
+KX_DECLARE_EXCEPTION(ArgumentException, Exception)
+KX_DECLARE_EXCEPTION(ArgumentNullException, ArgumentException)
+KX_DECLARE_EXCEPTION(ArgumentOutOfRangeException, ArgumentException)
+KX_DECLARE_EXCEPTION(InvalidOperationException, Exception)
+KX_DECLARE_EXCEPTION(NotImplementedException, Exception)
+KX_DECLARE_EXCEPTION(OperationCanceledException, Exception)
+KX_DECLARE_EXCEPTION(IOException, Exception)
+
+#undef KX_DECLARE_EXCEPTION
+
+// "TypeName: message" for any exception, as the engine writes an escaping one to the log.
+std::string DescribeException(const std::exception& e);
+std::string DescribeException(std::exception_ptr e);
+
+} // namespace Base

@@ -1,0 +1,22 @@
+#pragma once
+// Lengths and cuts counted in UTF-16 units, computed on UTF-8 text. A character outside the basic plane
+// counts two units; a cut never splits a character. Bytes that are not valid UTF-8 count one unit each.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace Base {
+
+std::size_t Utf16Length(std::string_view utf8);
+
+// The longest prefix of at most `units` UTF-16 units that ends on a character boundary.
+std::string_view Utf16Prefix(std::string_view utf8, std::size_t units);
+
+// The text starting `start` units in, at most `length` units long (cut on character boundaries).
+std::string_view Utf16Substring(std::string_view utf8, std::size_t start, std::size_t length);
+
+std::u16string ToUtf16(std::string_view utf8);
+std::string ToUtf8(std::u16string_view utf16);
+std::string CodePointToUtf8(char32_t codePoint);
+
+} // namespace Base
