@@ -12,18 +12,15 @@
 
 namespace Base {
 
-template <class Signature>
-class Delegate;
+template <class Signature> class Delegate;
 
-template <class R, class... Args>
-class Delegate<R(Args...)> {
+template <class R, class... Args> class Delegate<R(Args...)> {
 public:
     Delegate() = default;
 
     template <class T>
-    Delegate(T* target, R (T::*method)(Args...)) : call_([target, method](Args... a) -> R {
-          return (target->*method)(std::forward<Args>(a)...);
-      }) {
+    Delegate(T* target, R (T::*method)(Args...))
+        : call_([target, method](Args... a) -> R { return (target->*method)(std::forward<Args>(a)...); }) {
         identity_.kind = Kind::Member;
         identity_.target = target;
         identity_.type = &typeid(T);
@@ -32,9 +29,8 @@ public:
     }
 
     template <class T>
-    Delegate(const T* target, R (T::*method)(Args...) const) : call_([target, method](Args... a) -> R {
-          return (target->*method)(std::forward<Args>(a)...);
-      }) {
+    Delegate(const T* target, R (T::*method)(Args...) const)
+        : call_([target, method](Args... a) -> R { return (target->*method)(std::forward<Args>(a)...); }) {
         identity_.kind = Kind::Member;
         identity_.target = target;
         identity_.type = &typeid(T);
@@ -49,9 +45,10 @@ public:
     }
 
     template <class F>
-        requires(!std::is_same_v<std::decay_t<F>, Delegate> && std::is_invocable_r_v<R, F&, Args...> &&
-                 !std::is_convertible_v<F, R (*)(Args...)>)
-    Delegate(F&& callable) : call_(std::forward<F>(callable)) {
+    requires(!std::is_same_v<std::decay_t<F>, Delegate> && std::is_invocable_r_v<R, F&, Args...> &&
+             !std::is_pointer_v<std::decay_t<F>> && !std::is_function_v<std::remove_reference_t<F>>)
+        Delegate(F&& callable)
+        : call_(std::forward<F>(callable)) {
         identity_.kind = Kind::Token;
         identity_.token = NextToken();
     }
@@ -59,7 +56,9 @@ public:
     R operator()(Args... args) const { return call_(std::forward<Args>(args)...); }
     explicit operator bool() const noexcept { return static_cast<bool>(call_); }
 
-    friend bool operator==(const Delegate& a, const Delegate& b) noexcept { return a.identity_ == b.identity_; }
+    friend bool operator==(const Delegate& a, const Delegate& b) noexcept {
+        return a.identity_ == b.identity_;
+    }
 
 private:
     enum class Kind : std::uint8_t { Empty, Member, Free, Token };

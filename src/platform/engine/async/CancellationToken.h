@@ -19,8 +19,10 @@ public:
     // Runs at once when already canceled.
     void Register(std::function<void()> callback) const {
         if (!state_) return;
-        if (state_->canceled) callback();
-        else state_->callbacks.push_back(std::move(callback));
+        if (state_->canceled)
+            callback();
+        else
+            state_->callbacks.push_back(std::move(callback));
     }
 
 private:
@@ -41,7 +43,8 @@ public:
         if (state_->canceled) return;
         state_->canceled = true;
         auto callbacks = std::move(state_->callbacks);
-        for (auto& callback : callbacks) callback();
+        for (auto& callback : callbacks)
+            callback();
     }
 
 private:

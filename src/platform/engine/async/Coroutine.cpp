@@ -60,7 +60,9 @@ Wait RealTimeWait(float seconds) {
 
 } // namespace detail
 
-CoroutineScheduler::~CoroutineScheduler() { Clear(); }
+CoroutineScheduler::~CoroutineScheduler() {
+    Clear();
+}
 
 CoroutineHandle CoroutineScheduler::Start(Behaviour* owner, Coroutine coroutine) {
     auto entry = std::make_shared<CoroutineEntry>();
@@ -112,7 +114,8 @@ void CoroutineScheduler::StopAll(const Behaviour* owner) {
 void CoroutineScheduler::Clear() {
     const auto entries = std::move(entries_);
     entries_.clear();
-    for (const auto& entry : entries) Stop(*entry);
+    for (const auto& entry : entries)
+        Stop(*entry);
 }
 
 void CoroutineScheduler::Resume(long long frame, double gameTime, double realTime) {
@@ -123,10 +126,18 @@ void CoroutineScheduler::Resume(long long frame, double gameTime, double realTim
         const auto& wait = entry->wait;
         bool due = false;
         switch (wait.kind) {
-        case detail::Wait::Kind::Frame: due = frame > wait.frame; break;
-        case detail::Wait::Kind::GameTime: due = gameTime >= wait.until; break;
-        case detail::Wait::Kind::RealTime: due = realTime >= wait.until; break;
-        case detail::Wait::Kind::Condition: due = !wait.condition || wait.condition(); break;
+        case detail::Wait::Kind::Frame:
+            due = frame > wait.frame;
+            break;
+        case detail::Wait::Kind::GameTime:
+            due = gameTime >= wait.until;
+            break;
+        case detail::Wait::Kind::RealTime:
+            due = realTime >= wait.until;
+            break;
+        case detail::Wait::Kind::Condition:
+            due = !wait.condition || wait.condition();
+            break;
         }
         if (due) Run(entry);
     }

@@ -2,8 +2,9 @@
 // Resumable sequences: a member function returning `Coroutine`, started with `StartCoroutine` on a
 // behaviour. Inside, `co_await` one of: `NextFrame{}`, `WaitForSeconds{s}` (game time),
 // `WaitForSecondsRealtime{s}`, `WaitUntil{predicate}`, an `AsyncOperation` (web request, asset operation),
-// a `Task<T>` (anything with `IsCompleted()` and `Result()`), or another `Coroutine`, which runs at once as a nested step. The engine
-// resumes waiting sequences at step 4 of the frame; stopping one destroys its frame and every local in it.
+// a `Task<T>` (anything with `IsCompleted()` and `Result()`), or another `Coroutine`, which runs at once as a
+// nested step. The engine resumes waiting sequences at step 4 of the frame; stopping one destroys its frame
+// and every local in it.
 #include <coroutine>
 #include <exception>
 #include <functional>
@@ -68,16 +69,16 @@ public:
         auto await_transform(WaitUntil wait);
         auto await_transform(AsyncOperationPtr operation);
         template <class Operation>
-            requires std::is_base_of_v<AsyncOperation, Operation>
+        requires std::is_base_of_v<AsyncOperation, Operation>
         auto await_transform(std::shared_ptr<Operation> operation) {
             return await_transform(AsyncOperationPtr(std::move(operation)));
         }
         auto await_transform(Coroutine&& nested);
         template <class Awaited>
-            requires requires(const Awaited& a) {
-                { a.IsCompleted() } -> std::convertible_to<bool>;
-                a.Result();
-            }
+        requires requires(const Awaited& a) {
+            { a.IsCompleted() } -> std::convertible_to<bool>;
+            a.Result();
+        }
         auto await_transform(Awaited awaited);
     };
 
@@ -133,7 +134,9 @@ struct NestedAwaiter {
 
 } // namespace detail
 
-inline auto Coroutine::promise_type::await_transform(NextFrame) { return detail::WaitAwaiter{detail::FrameWait()}; }
+inline auto Coroutine::promise_type::await_transform(NextFrame) {
+    return detail::WaitAwaiter{detail::FrameWait()};
+}
 inline auto Coroutine::promise_type::await_transform(WaitForSeconds w) {
     return detail::WaitAwaiter{detail::GameTimeWait(w.seconds)};
 }
@@ -170,10 +173,10 @@ inline auto Coroutine::promise_type::await_transform(Coroutine&& nested) {
 }
 
 template <class Awaited>
-    requires requires(const Awaited& a) {
-        { a.IsCompleted() } -> std::convertible_to<bool>;
-        a.Result();
-    }
+requires requires(const Awaited& a) {
+    { a.IsCompleted() } -> std::convertible_to<bool>;
+    a.Result();
+}
 auto Coroutine::promise_type::await_transform(Awaited awaited) {
     struct CompletionAwaiter {
         Awaited awaited;

@@ -4,6 +4,8 @@
 
 namespace Engine::detail {
 
-void ReportUnobserved(std::exception_ptr error) { Debug::LogException(error); }
+void ReportUnobserved(std::exception_ptr error) {
+    Debug::LogException(error);
+}
 
 } // namespace Engine::detail

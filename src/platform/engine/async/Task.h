@@ -8,8 +8,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <variant>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "platform/engine/async/AsyncOperation.h"
@@ -21,8 +21,7 @@ namespace detail {
 
 void ReportUnobserved(std::exception_ptr error);
 
-template <class T>
-struct TaskState {
+template <class T> struct TaskState {
     using Value = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
 
     std::optional<Value> value;
@@ -38,7 +37,8 @@ struct TaskState {
     bool Finish() {
         if (done) return false;
         done = true;
-        for (auto& continuation : continuations) MainThread::Post(std::move(continuation));
+        for (auto& continuation : continuations)
+            MainThread::Post(std::move(continuation));
         continuations.clear();
         return true;
     }
@@ -50,8 +50,7 @@ struct TaskState {
     }
 };
 
-template <class T, class Promise>
-struct TaskPromiseBase {
+template <class T, class Promise> struct TaskPromiseBase {
     std::shared_ptr<TaskState<T>> state = std::make_shared<TaskState<T>>();
     std::suspend_never initial_suspend() noexcept { return {}; }
     std::suspend_never final_suspend() noexcept { return {}; }
@@ -63,8 +62,7 @@ struct TaskPromiseBase {
 
 } // namespace detail
 
-template <class T = void>
-class Task {
+template <class T = void> class Task {
 public:
     struct promise_type;
 
@@ -77,8 +75,10 @@ public:
 
     // Runs `callback` on the main thread once the task completes (as a continuation).
     void ContinueWith(std::function<void()> callback) const {
-        if (state_->done) MainThread::Post(std::move(callback));
-        else state_->continuations.push_back(std::move(callback));
+        if (state_->done)
+            MainThread::Post(std::move(callback));
+        else
+            state_->continuations.push_back(std::move(callback));
     }
 
     auto operator co_await() const noexcept {
@@ -99,18 +99,15 @@ private:
     std::shared_ptr<detail::TaskState<T>> state_;
 };
 
-template <class T>
-struct Task<T>::promise_type : detail::TaskPromiseBase<T, promise_type> {
+template <class T> struct Task<T>::promise_type : detail::TaskPromiseBase<T, promise_type> {
     Task get_return_object() { return Task(this->state); }
-    template <class U>
-    void return_value(U&& value) {
+    template <class U> void return_value(U&& value) {
         this->state->value.emplace(std::forward<U>(value));
         this->state->Finish();
     }
 };
 
-template <>
-struct Task<void>::promise_type : detail::TaskPromiseBase<void, promise_type> {
+template <> struct Task<void>::promise_type : detail::TaskPromiseBase<void, promise_type> {
     Task get_return_object() { return Task(this->state); }
     void return_void() {
         this->state->value.emplace();
@@ -131,8 +128,8 @@ struct TaskOperationAwaiter {
 } // namespace detail
 
 template <class Operation>
-    requires std::is_base_of_v<AsyncOperation, Operation>
-detail::TaskOperationAwaiter operator co_await(const std::shared_ptr<Operation>& operation) {
+requires std::is_base_of_v<AsyncOperation, Operation> detail::TaskOperationAwaiter
+operator co_await(const std::shared_ptr<Operation>& operation) {
     return detail::TaskOperationAwaiter{operation};
 }
 

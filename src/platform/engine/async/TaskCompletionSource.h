@@ -11,21 +11,17 @@ namespace Engine {
 
 using OperationCanceled = Base::OperationCanceledException;
 
-template <class T = void>
-class TaskCompletionSource {
+template <class T = void> class TaskCompletionSource {
 public:
     Task<T> task() const { return Task<T>(state_); }
 
     template <class U = T>
-        requires(!std::is_void_v<U>)
-    bool TrySetResult(U value) {
+    requires(!std::is_void_v<U>) bool TrySetResult(U value) {
         if (state_->done) return false;
         state_->value.emplace(std::move(value));
         return state_->Finish();
     }
-    bool TrySetResult()
-        requires std::is_void_v<T>
-    {
+    bool TrySetResult() requires std::is_void_v<T> {
         if (state_->done) return false;
         state_->value.emplace();
         return state_->Finish();

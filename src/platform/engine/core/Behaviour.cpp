@@ -6,7 +6,9 @@
 
 namespace Engine {
 
-Behaviour::~Behaviour() { Runtime::Instance().coroutines().StopAll(this); }
+Behaviour::~Behaviour() {
+    Runtime::Instance().coroutines().StopAll(this);
+}
 
 bool Behaviour::isActiveAndEnabled() const {
     return enabled_ && gameObject() && gameObject()->activeInHierarchy();
@@ -28,14 +30,19 @@ void Behaviour::SetEnabled(bool value) {
 
 CoroutineHandle Behaviour::StartCoroutine(Coroutine coroutine) {
     if (!gameObject() || !gameObject()->activeInHierarchy()) {
-        Debug::LogError("Coroutine couldn't be started because the game object '" + name() + "' is inactive!");
+        Debug::LogError("Coroutine couldn't be started because the game object '" + name() +
+                        "' is inactive!");
         return {};
     }
     return Runtime::Instance().coroutines().Start(this, std::move(coroutine));
 }
 
-void Behaviour::StopCoroutine(const CoroutineHandle& handle) { Runtime::Instance().coroutines().Stop(handle); }
+void Behaviour::StopCoroutine(const CoroutineHandle& handle) {
+    Runtime::Instance().coroutines().Stop(handle);
+}
 
-void Behaviour::StopAllCoroutines() { Runtime::Instance().coroutines().StopAll(this); }
+void Behaviour::StopAllCoroutines() {
+    Runtime::Instance().coroutines().StopAll(this);
+}
 
 } // namespace Engine

@@ -15,8 +15,7 @@ public:
     const std::string& name() const override;
     void SetName(std::string value) override;
 
-    template <class T>
-    T* GetComponent() const;
+    template <class T> T* GetComponent() const;
 
 protected:
     Component() = default;

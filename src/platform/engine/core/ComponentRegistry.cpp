@@ -23,11 +23,14 @@ std::unique_ptr<Component> ComponentRegistry::Create(std::string_view typeName) 
     return it == Factories().end() ? nullptr : it->second();
 }
 
-bool ComponentRegistry::Has(std::string_view typeName) { return Factories().find(typeName) != Factories().end(); }
+bool ComponentRegistry::Has(std::string_view typeName) {
+    return Factories().find(typeName) != Factories().end();
+}
 
 std::vector<std::string> ComponentRegistry::Names() {
     std::vector<std::string> names;
-    for (const auto& [name, factory] : Factories()) names.push_back(name);
+    for (const auto& [name, factory] : Factories())
+        names.push_back(name);
     return names;
 }
 

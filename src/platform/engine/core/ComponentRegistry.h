@@ -14,8 +14,7 @@ class ComponentRegistry {
 public:
     using Factory = std::function<std::unique_ptr<Component>()>;
 
-    template <class T>
-    static void Register(std::string typeName) {
+    template <class T> static void Register(std::string typeName) {
         Register(std::move(typeName), [] { return std::make_unique<T>(); });
     }
     static void Register(std::string typeName, Factory factory);

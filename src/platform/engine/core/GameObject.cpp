@@ -62,7 +62,8 @@ GameObject::~GameObject() {
     components_.clear();
 }
 
-GameObject* GameObject::CreateWith(std::string name, std::unique_ptr<Transform> transform, Transform* parent) {
+GameObject* GameObject::CreateWith(std::string name, std::unique_ptr<Transform> transform,
+                                   Transform* parent) {
     std::unique_ptr<GameObject> go(new GameObject(std::move(name), std::move(transform)));
     GameObject* raw = go.get();
     if (parent) {
@@ -88,7 +89,8 @@ GameObject* GameObject::Find(std::string_view name) {
 
 Scene* GameObject::scene() const noexcept {
     const GameObject* go = this;
-    while (go->parent_) go = go->parent_;
+    while (go->parent_)
+        go = go->parent_;
     return go->scene_;
 }
 
@@ -104,8 +106,10 @@ void GameObject::SetActive(bool value) {
     activeSelf_ = value;
     const bool now = activeInHierarchy();
     if (was == now) return;
-    if (now) BecameActive();
-    else BecameInactive();
+    if (now)
+        BecameActive();
+    else
+        BecameInactive();
 }
 
 void GameObject::BecameActive() {
@@ -115,7 +119,8 @@ void GameObject::BecameActive() {
     for (const auto& b : behaviours)
         if (b && activeInHierarchy()) Awaken(b.get());
     std::vector<Ref<GameObject>> kids;
-    for (const auto& child : children_) kids.emplace_back(child.get());
+    for (const auto& child : children_)
+        kids.emplace_back(child.get());
     for (const auto& child : kids)
         if (child && child->activeSelf_ && activeInHierarchy()) child->BecameActive();
 }
@@ -132,7 +137,8 @@ void GameObject::BecameInactive() {
         b->StopAllCoroutines();
     }
     std::vector<Ref<GameObject>> kids;
-    for (const auto& child : children_) kids.emplace_back(child.get());
+    for (const auto& child : children_)
+        kids.emplace_back(child.get());
     for (const auto& child : kids)
         if (child && child->activeSelf_) child->BecameInactive();
 }
@@ -156,11 +162,14 @@ Component* GameObject::AddComponent(std::string_view typeName) {
     return raw;
 }
 
-void GameObject::RequestDestroy() { Runtime::Instance().QueueDestroy(this); }
+void GameObject::RequestDestroy() {
+    Runtime::Instance().QueueDestroy(this);
+}
 
 std::unique_ptr<GameObject> GameObject::Detach() {
     auto& owner = parent_ ? parent_->children_ : scene_->roots_;
-    const auto it = std::find_if(owner.begin(), owner.end(), [this](const auto& p) { return p.get() == this; });
+    const auto it =
+        std::find_if(owner.begin(), owner.end(), [this](const auto& p) { return p.get() == this; });
     std::unique_ptr<GameObject> self = std::move(*it);
     owner.erase(it);
     parent_ = nullptr;

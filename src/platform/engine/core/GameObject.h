@@ -42,8 +42,7 @@ public:
     std::int32_t layer() const noexcept { return layer_; }
     void SetLayer(std::int32_t value) { layer_ = value; }
 
-    template <class T, class... Args>
-    T* AddComponent(Args&&... args) {
+    template <class T, class... Args> T* AddComponent(Args&&... args) {
         static_assert(std::is_base_of_v<Component, T>);
         auto component = std::make_unique<T>(std::forward<Args>(args)...);
         T* raw = component.get();
@@ -56,35 +55,30 @@ public:
     // The transform comes first, as the object's first component.
     const std::vector<std::unique_ptr<Component>>& components() const noexcept { return components_; }
 
-    template <class T>
-    T* GetComponent() const {
+    template <class T> T* GetComponent() const {
         for (const auto& c : components_)
             if (auto* t = dynamic_cast<T*>(c.get())) return t;
         return nullptr;
     }
-    template <class T>
-    std::vector<T*> GetComponents() const {
+    template <class T> std::vector<T*> GetComponents() const {
         std::vector<T*> out;
         for (const auto& c : components_)
             if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
         return out;
     }
-    template <class T>
-    T* GetComponentInChildren(bool includeInactive = false) const {
+    template <class T> T* GetComponentInChildren(bool includeInactive = false) const {
         if (!includeInactive && !activeInHierarchy()) return nullptr;
         if (auto* own = GetComponent<T>()) return own;
         for (const auto& child : children_)
             if (auto* found = child->GetComponentInChildren<T>(includeInactive)) return found;
         return nullptr;
     }
-    template <class T>
-    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+    template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
         std::vector<T*> out;
         CollectInChildren(out, includeInactive);
         return out;
     }
-    template <class T>
-    T* GetComponentInParent() const {
+    template <class T> T* GetComponentInParent() const {
         for (const GameObject* go = this; go; go = go->parent_)
             if (auto* found = go->GetComponent<T>()) return found;
         return nullptr;
@@ -100,12 +94,12 @@ private:
     void Attach(std::unique_ptr<Component> component);
     void RequestDestroy() override;
 
-    template <class T>
-    void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
+    template <class T> void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
         if (!includeInactive && !activeInHierarchy()) return;
         for (const auto& c : components_)
             if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
-        for (const auto& child : children_) child->CollectInChildren(out, includeInactive);
+        for (const auto& child : children_)
+            child->CollectInChildren(out, includeInactive);
     }
 
     // Lifecycle moments for this object and the active part of its subtree.
@@ -114,7 +108,8 @@ private:
 
     // Hierarchy moves: take this object out of its parent (or scene), put it under another.
     std::unique_ptr<GameObject> Detach();
-    void AttachTo(GameObject* newParent, Scene* newScene, std::unique_ptr<GameObject> self, std::size_t index);
+    void AttachTo(GameObject* newParent, Scene* newScene, std::unique_ptr<GameObject> self,
+                  std::size_t index);
 
     Transform* transform_ = nullptr;
     std::vector<std::unique_ptr<Component>> components_;
@@ -125,8 +120,7 @@ private:
     std::int32_t layer_ = 0;
 };
 
-template <class T>
-T* Component::GetComponent() const {
+template <class T> T* Component::GetComponent() const {
     return gameObject_ ? gameObject_->GetComponent<T>() : nullptr;
 }
 

@@ -20,6 +20,8 @@ void Object::Destroy(Object* object) {
     object->RequestDestroy();
 }
 
-void Object::DontDestroyOnLoad(Object* object) { Runtime::Instance().MoveToPersistentScene(object); }
+void Object::DontDestroyOnLoad(Object* object) {
+    Runtime::Instance().MoveToPersistentScene(object);
+}
 
 } // namespace Engine

@@ -28,8 +28,7 @@ protected:
     explicit Object(std::string name = {});
 
 private:
-    template <class T>
-    friend class Ref;
+    template <class T> friend class Ref;
     friend class Runtime;
 
     virtual void RequestDestroy() = 0;
@@ -41,8 +40,7 @@ private:
 };
 
 // A weak handle to an engine object: compares equal to null once the object is destroyed.
-template <class T>
-class Ref {
+template <class T> class Ref {
 public:
     Ref() = default;
     Ref(std::nullptr_t) {}
@@ -50,8 +48,7 @@ public:
         if (object) life_ = static_cast<const Object*>(object)->life_;
     }
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    Ref(const Ref<U>& other) : Ref(other.get()) {}
+    requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other) : Ref(other.get()) {}
 
     T* get() const noexcept { return life_.expired() ? nullptr : object_; }
     T* operator->() const noexcept { return get(); }

@@ -21,7 +21,8 @@ void CallOnDestroy(GameObject* go) {
     for (const auto& c : go->components())
         if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->awoken())
             Runtime::Call([b] { b->OnDestroy(); });
-    for (const auto& child : go->children()) CallOnDestroy(child.get());
+    for (const auto& child : go->children())
+        CallOnDestroy(child.get());
 }
 
 void CollectFrom(const std::vector<std::unique_ptr<GameObject>>& objects, std::vector<Behaviour*>& out) {
@@ -56,7 +57,8 @@ Runtime::Runtime() : active_(std::make_unique<Scene>("")) {
 Runtime::~Runtime() {
     coroutines_.Clear();
     for (Scene* scene : {active_.get(), &persistent_})
-        for (GameObject* root : scene->GetRootGameObjects()) DestroyNow(root);
+        for (GameObject* root : scene->GetRootGameObjects())
+            DestroyNow(root);
     coroutines_.Clear();
 }
 
@@ -109,8 +111,7 @@ void Runtime::RunFixedSteps() {
     while (fixedTime_ + step <= Time::timeAsDouble()) {
         fixedTime_ += step;
         for (Behaviour* b : frameBehaviours_)
-            if (b->started_ && b->isActiveAndEnabled())
-                Call([b] { b->FixedUpdate(); });
+            if (b->started_ && b->isActiveAndEnabled()) Call([b] { b->FixedUpdate(); });
     }
 }
 
@@ -141,12 +142,17 @@ void Runtime::RunHooks(FramePhase phase) {
     const auto it = hooks_.find(phase);
     if (it == hooks_.end() || !it->second) return;
     const auto hooks = it->second;
-    for (const auto& hook : *hooks) Call([&hook] { hook(); });
+    for (const auto& hook : *hooks)
+        Call([&hook] { hook(); });
 }
 
-void Runtime::QueueStart(Behaviour* behaviour) { pendingStarts_.emplace_back(behaviour); }
+void Runtime::QueueStart(Behaviour* behaviour) {
+    pendingStarts_.emplace_back(behaviour);
+}
 
-void Runtime::QueueDestroy(Object* object) { pendingDestroys_.emplace_back(object); }
+void Runtime::QueueDestroy(Object* object) {
+    pendingDestroys_.emplace_back(object);
+}
 
 void Runtime::EndOfFrame() {
     while (!pendingDestroys_.empty()) {
@@ -169,7 +175,8 @@ void Runtime::DestroyNow(Object* object) {
     if (!component || !component->gameObject()) return;
     GameObject* go = component->gameObject();
     if (component == go->transform()) {
-        Debug::LogError("Destroying the transform of '" + go->name() + "' is not permitted; destroy the object.");
+        Debug::LogError("Destroying the transform of '" + go->name() +
+                        "' is not permitted; destroy the object.");
         return;
     }
     if (auto* b = dynamic_cast<Behaviour*>(component)) {
@@ -180,7 +187,8 @@ void Runtime::DestroyNow(Object* object) {
         if (b->awoken_) Call([b] { b->OnDestroy(); });
     }
     auto& list = go->components_;
-    const auto it = std::find_if(list.begin(), list.end(), [&](const auto& c) { return c.get() == component; });
+    const auto it =
+        std::find_if(list.begin(), list.end(), [&](const auto& c) { return c.get() == component; });
     if (it == list.end()) return;
     auto owned = std::move(*it);
     list.erase(it);
@@ -199,12 +207,14 @@ void Runtime::LoadScene(const std::string& name) {
 }
 
 void Runtime::SwitchScene(const std::string& name) {
-    for (GameObject* root : active_->GetRootGameObjects()) DestroyNow(root);
+    for (GameObject* root : active_->GetRootGameObjects())
+        DestroyNow(root);
     active_ = std::make_unique<Scene>(name);
     const auto builder = builders_.at(name);
     Call([&] { builder(*active_); });
     const auto listeners = sceneLoaded_;
-    for (const auto& listener : listeners) Call([&] { listener(*active_); });
+    for (const auto& listener : listeners)
+        Call([&] { listener(*active_); });
 }
 
 void Runtime::MoveToPersistentScene(Object* object) {
@@ -212,7 +222,8 @@ void Runtime::MoveToPersistentScene(Object* object) {
     if (auto* component = dynamic_cast<Component*>(object)) go = component->gameObject();
     if (!go) return;
     if (go->parent()) {
-        Debug::LogWarning("DontDestroyOnLoad only works for root GameObjects or components on root GameObjects.");
+        Debug::LogWarning(
+            "DontDestroyOnLoad only works for root GameObjects or components on root GameObjects.");
         return;
     }
     if (go->scene_ == &persistent_) return;

@@ -9,7 +9,8 @@ Scene::~Scene() = default;
 std::vector<GameObject*> Scene::GetRootGameObjects() const {
     std::vector<GameObject*> out;
     out.reserve(roots_.size());
-    for (const auto& root : roots_) out.push_back(root.get());
+    for (const auto& root : roots_)
+        out.push_back(root.get());
     return out;
 }
 

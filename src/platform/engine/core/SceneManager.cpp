@@ -10,11 +10,17 @@ void SceneManager::RegisterScene(std::string name, Builder builder) {
     Runtime::Instance().RegisterScene(std::move(name), std::move(builder));
 }
 
-bool SceneManager::HasScene(const std::string& name) { return Runtime::Instance().HasScene(name); }
+bool SceneManager::HasScene(const std::string& name) {
+    return Runtime::Instance().HasScene(name);
+}
 
-void SceneManager::LoadScene(const std::string& name) { Runtime::Instance().LoadScene(name); }
+void SceneManager::LoadScene(const std::string& name) {
+    Runtime::Instance().LoadScene(name);
+}
 
-Scene& SceneManager::GetActiveScene() { return Runtime::Instance().activeScene(); }
+Scene& SceneManager::GetActiveScene() {
+    return Runtime::Instance().activeScene();
+}
 
 void SceneManager::AddSceneLoaded(const Base::Delegate<void(Scene&)>& listener) {
     auto& list = Runtime::Instance().sceneLoaded();

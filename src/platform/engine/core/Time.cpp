@@ -20,18 +20,42 @@ struct State {
 State gTime;
 } // namespace
 
-float Time::deltaTime() { return gTime.deltaTime; }
-float Time::unscaledDeltaTime() { return gTime.unscaledDeltaTime; }
-float Time::time() { return static_cast<float>(gTime.time); }
-double Time::timeAsDouble() { return gTime.time; }
-float Time::unscaledTime() { return static_cast<float>(gTime.unscaledTime); }
-float Time::timeScale() { return gTime.timeScale; }
-void Time::SetTimeScale(float value) { gTime.timeScale = std::max(0.0f, value); }
-float Time::fixedDeltaTime() { return gTime.fixedDeltaTime; }
-void Time::SetFixedDeltaTime(float value) { gTime.fixedDeltaTime = std::max(0.0001f, value); }
-float Time::realtimeSinceStartup() { return static_cast<float>(realtimeSinceStartupAsDouble()); }
-double Time::realtimeSinceStartupAsDouble() { return Clock::Current().Now() - gTime.startup; }
-long long Time::frameCount() { return gTime.frameCount; }
+float Time::deltaTime() {
+    return gTime.deltaTime;
+}
+float Time::unscaledDeltaTime() {
+    return gTime.unscaledDeltaTime;
+}
+float Time::time() {
+    return static_cast<float>(gTime.time);
+}
+double Time::timeAsDouble() {
+    return gTime.time;
+}
+float Time::unscaledTime() {
+    return static_cast<float>(gTime.unscaledTime);
+}
+float Time::timeScale() {
+    return gTime.timeScale;
+}
+void Time::SetTimeScale(float value) {
+    gTime.timeScale = std::max(0.0f, value);
+}
+float Time::fixedDeltaTime() {
+    return gTime.fixedDeltaTime;
+}
+void Time::SetFixedDeltaTime(float value) {
+    gTime.fixedDeltaTime = std::max(0.0001f, value);
+}
+float Time::realtimeSinceStartup() {
+    return static_cast<float>(realtimeSinceStartupAsDouble());
+}
+double Time::realtimeSinceStartupAsDouble() {
+    return Clock::Current().Now() - gTime.startup;
+}
+long long Time::frameCount() {
+    return gTime.frameCount;
+}
 
 void Time::Reset() {
     gTime = State{};

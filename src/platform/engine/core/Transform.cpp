@@ -33,7 +33,9 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
 
 void Transform::OnParentChanged(Transform*, bool) {}
 
-std::size_t Transform::childCount() const { return gameObject()->children().size(); }
+std::size_t Transform::childCount() const {
+    return gameObject()->children().size();
+}
 
 Transform* Transform::GetChild(std::size_t index) const {
     const auto& children = gameObject()->children();
@@ -66,7 +68,9 @@ void Transform::SetSiblingIndex(std::size_t index) {
     go->AttachTo(p, scene, std::move(self), index);
 }
 
-void Transform::SetAsLastSibling() { SetSiblingIndex(static_cast<std::size_t>(-1)); }
+void Transform::SetAsLastSibling() {
+    SetSiblingIndex(static_cast<std::size_t>(-1));
+}
 
 bool Transform::IsChildOf(const Transform* ancestor) const {
     for (const Transform* t = this; t; t = t->parent())
