@@ -25,7 +25,7 @@ public:
 
     void AddListener(std::int32_t eventType, const Callback& callBack) {
         auto& entry = dicEvents[eventType];
-        if (!entry) entry = std::make_shared<Entry>();
+        if (!entry) entry = std::make_unique<Entry>();
         entry->AddListener(callBack);
     }
     void RemoveListener(std::int32_t eventType, const Callback& callBack) {
@@ -40,15 +40,16 @@ public:
 protected:
     explicit EventBus(std::string strName) : name_(std::move(strName)) {}
 
-    // Held shared so that a listener removing the last listener of the id being raised is safe.
-    std::shared_ptr<Entry> Find(std::int32_t eventType) const {
+    // Invoking reads the entry's list once and touches the entry no more, so a listener may remove the
+    // last listener of the id being raised (and with it the entry) safely.
+    const Entry* Find(std::int32_t eventType) const {
         const auto it = dicEvents.find(eventType);
-        return it == dicEvents.end() ? nullptr : it->second;
+        return it == dicEvents.end() ? nullptr : it->second.get();
     }
 
 private:
     std::string name_;
-    std::unordered_map<std::int32_t, std::shared_ptr<Entry>> dicEvents;
+    std::unordered_map<std::int32_t, std::unique_ptr<Entry>> dicEvents;
 };
 
 } // namespace detail
@@ -59,7 +60,7 @@ public:
         return std::shared_ptr<EventSystem>(new EventSystem(std::move(strName)));
     }
     void Dispatch(std::int32_t eventType, T userData) const {
-        if (const auto entry = this->Find(eventType)) entry->Invoke(std::move(userData));
+        if (const auto* entry = this->Find(eventType)) entry->Invoke(std::move(userData));
     }
 
 private:
@@ -72,7 +73,7 @@ public:
         return std::shared_ptr<EventSystem>(new EventSystem(std::move(strName)));
     }
     void Dispatch(std::int32_t eventType) const {
-        if (const auto entry = Find(eventType)) entry->Invoke();
+        if (const auto* entry = Find(eventType)) entry->Invoke();
     }
 
     static EventSystem<std::string>& Default();
