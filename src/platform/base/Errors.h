@@ -1,15 +1,23 @@
 #pragma once
 // The errors the system raises to its callers. Each carries the message text the system defines and
 // the name under which the engine logs it ("TypeName: message").
+#include <exception>
 #include <stdexcept>
 #include <string>
 
+#include "platform/base/StackTrace.h"
+
 namespace Base {
 
+// Captures the stack where it is made, so a logged error shows where it was thrown.
 class Exception : public std::runtime_error {
 public:
-    explicit Exception(const std::string& message) : std::runtime_error(message) {}
+    explicit Exception(const std::string& message) : std::runtime_error(message), trace_(StackTrace::Capture(1)) {}
     virtual const char* TypeName() const noexcept { return "Exception"; }
+    const StackTrace& trace() const noexcept { return trace_; }
+
+private:
+    StackTrace trace_;
 };
 
 #define KX_DECLARE_EXCEPTION(Name, Parent)                                                                   \
