@@ -21,13 +21,14 @@ public:
 
     std::string_view Next() {
         if (done_) ThrowTooFewPieces();
-        const std::size_t at = rest_.find(separator_);
-        if (at == std::string_view::npos) {
+        // A plain scan: pieces are short, where memchr's setup costs more than it saves.
+        const auto at = std::find(rest_.begin(), rest_.end(), separator_);
+        if (at == rest_.end()) {
             done_ = true;
             return rest_;
         }
-        const std::string_view piece = rest_.substr(0, at);
-        rest_.remove_prefix(at + 1);
+        const std::string_view piece(rest_.begin(), at);
+        rest_ = std::string_view(at + 1, rest_.end());
         return piece;
     }
     bool done() const { return done_; }
@@ -61,6 +62,7 @@ template <class Map, class ConvertKey, class ConvertValue>
 Map ToMap(std::string_view text, ConvertKey convertKey, ConvertValue convertValue) {
     Map result;
     if (text == "0") return result;
+    result.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '|')) + 1);
     for (PieceReader entries(text, '|'); !entries.done();) {
         PieceReader parts(entries.Next(), '=');
         auto key = convertKey(parts.Next());
@@ -69,26 +71,28 @@ Map ToMap(std::string_view text, ConvertKey convertKey, ConvertValue convertValu
     return result;
 }
 
-std::string Text(std::string_view piece) {
-    return std::string(piece);
-}
+// Lambdas rather than function pointers, so each reader inlines into its loop.
+constexpr auto Int = [](std::string_view piece) { return ParseInt(piece); };
+constexpr auto Long = [](std::string_view piece) { return ParseLong(piece); };
+constexpr auto Float = [](std::string_view piece) { return ParseFloat(piece); };
+constexpr auto Text = [](std::string_view piece) { return std::string(piece); };
 
 } // namespace
 
 std::vector<int32_t> ToIntArray(std::string_view str) {
-    return ToList<int32_t>(str, ParseInt);
+    return ToList<int32_t>(str, Int);
 }
 std::vector<int32_t> ToIntList(std::string_view str) {
-    return ToList<int32_t>(str, ParseInt);
+    return ToList<int32_t>(str, Int);
 }
 std::vector<std::string> ToStringArray(std::string_view str) {
     return ToList<std::string>(str, Text);
 }
 std::vector<float> ToFloatArray(std::string_view str) {
-    return ToList<float>(str, ParseFloat);
+    return ToList<float>(str, Float);
 }
 std::vector<int64_t> ToLongArray(std::string_view str) {
-    return ToList<int64_t>(str, ParseLong);
+    return ToList<int64_t>(str, Long);
 }
 
 std::vector<Engine::Vector2> ToVector2Array(std::string_view str) {
@@ -142,26 +146,26 @@ GVector3 ToGVector3(std::string_view str) {
 }
 
 std::unordered_map<int32_t, int32_t> ToIntDictionary(std::string_view str) {
-    return ToMap<std::unordered_map<int32_t, int32_t>>(str, ParseInt, ParseInt);
+    return ToMap<std::unordered_map<int32_t, int32_t>>(str, Int, Int);
 }
 std::unordered_map<int32_t, std::string> ToStringDictionary(std::string_view str) {
-    return ToMap<std::unordered_map<int32_t, std::string>>(str, ParseInt, Text);
+    return ToMap<std::unordered_map<int32_t, std::string>>(str, Int, Text);
 }
 std::unordered_map<std::string, int32_t> ToString2IntDictionary(std::string_view str) {
-    return ToMap<std::unordered_map<std::string, int32_t>>(str, Text, ParseInt);
+    return ToMap<std::unordered_map<std::string, int32_t>>(str, Text, Int);
 }
 std::unordered_map<std::string, std::string> ToString2StringDictionary(std::string_view str) {
     return ToMap<std::unordered_map<std::string, std::string>>(str, Text, Text);
 }
 std::unordered_map<int32_t, float> ToFloatDictionary(std::string_view str) {
-    return ToMap<std::unordered_map<int32_t, float>>(str, ParseInt, ParseFloat);
+    return ToMap<std::unordered_map<int32_t, float>>(str, Int, Float);
 }
 std::unordered_map<int32_t, int64_t> ToLongDictionary(std::string_view str) {
-    return ToMap<std::unordered_map<int32_t, int64_t>>(str, ParseInt, ParseLong);
+    return ToMap<std::unordered_map<int32_t, int64_t>>(str, Int, Long);
 }
 std::unordered_map<int32_t, std::vector<int32_t>> ToListIntDictionary(std::string_view str) {
     return ToMap<std::unordered_map<int32_t, std::vector<int32_t>>>(
-        str, ParseInt, [](std::string_view value) { return SplitList<int32_t>(value, ',', ParseInt); });
+        str, Int, [](std::string_view value) { return SplitList<int32_t>(value, ',', Int); });
 }
 
 Engine::Color ToColor(std::string_view str) {

@@ -6,7 +6,6 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
-#include <type_traits>
 
 namespace KX::EngineExtention {
 
@@ -14,56 +13,26 @@ namespace {
 
 constexpr std::string_view kFormatMessage = "Input string was not in a correct format.";
 
-constexpr bool IsWhite(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
 constexpr bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
 std::string_view TrimWhite(std::string_view text) {
     std::size_t begin = 0, end = text.size();
-    while (begin < end && IsWhite(text[begin]))
+    while (begin < end && IsNumberWhite(text[begin]))
         ++begin;
-    while (end > begin && IsWhite(text[end - 1]))
+    while (end > begin && IsNumberWhite(text[end - 1]))
         --end;
     return text.substr(begin, end - begin);
 }
 
-template <class Signed> NumberStatus ParseInteger(std::string_view text, Signed& value) noexcept {
-    using Magnitude = std::make_unsigned_t<Signed>;
-    text = TrimWhite(text);
-    bool negative = false;
-    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    // The unsigned reader takes no sign of its own, so a second sign is a format error here.
-    if (text.empty() || !IsDigit(text.front())) return NumberStatus::Format;
-    Magnitude magnitude = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
-    if (end != text.data() + text.size()) return NumberStatus::Format;
-    const Magnitude limit = static_cast<Magnitude>(std::numeric_limits<Signed>::max()) + (negative ? 1u : 0u);
-    if (error == std::errc::result_out_of_range || magnitude > limit) return NumberStatus::Overflow;
-    value = negative ? static_cast<Signed>(Magnitude{0} - magnitude) : static_cast<Signed>(magnitude);
-    return NumberStatus::Ok;
-}
+} // namespace
 
-[[noreturn]] void ThrowFor(NumberStatus status, const char* typeName) {
+void ThrowNumberError(NumberStatus status, const char* typeName) {
     if (status == NumberStatus::Overflow)
         throw Base::OverflowException(std::string("Value was either too large or too small for ") + typeName +
                                       ".");
     throw Base::FormatException(std::string(kFormatMessage));
-}
-
-} // namespace
-
-NumberStatus TryParseInt(std::string_view text, int32_t& value) noexcept {
-    return ParseInteger(text, value);
-}
-
-NumberStatus TryParseLong(std::string_view text, int64_t& value) noexcept {
-    return ParseInteger(text, value);
 }
 
 NumberStatus TryParseFloat(std::string_view text, float& value) noexcept {
@@ -144,24 +113,10 @@ NumberStatus TryParseFloat(std::string_view text, float& value) noexcept {
     return NumberStatus::Ok;
 }
 
-int32_t ParseInt(std::string_view text) {
-    int32_t value = 0;
-    if (const NumberStatus status = TryParseInt(text, value); status != NumberStatus::Ok)
-        ThrowFor(status, "an Int32");
-    return value;
-}
-
-int64_t ParseLong(std::string_view text) {
-    int64_t value = 0;
-    if (const NumberStatus status = TryParseLong(text, value); status != NumberStatus::Ok)
-        ThrowFor(status, "an Int64");
-    return value;
-}
-
 float ParseFloat(std::string_view text) {
     float value = 0.0f;
     if (const NumberStatus status = TryParseFloat(text, value); status != NumberStatus::Ok)
-        ThrowFor(status, "a Single");
+        ThrowNumberError(status, "a Single");
     return value;
 }
 
