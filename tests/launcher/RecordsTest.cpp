@@ -44,7 +44,7 @@ TEST(RecordsTest, BadInputIsFormatError) {
     for (const std::string bad :
          {"", "nope", "{", "[]", "null", "3", R"({"ErrorCode":"0"})", R"({"ErrorCode":1.5})",
           R"({"ErrorCode":2147483648})", R"({"ErrorCode":-2147483649})", R"({"cdn":5})", R"({"cdn":["a"]})",
-          R"({"type":true})"}) {
+          R"({"type":true})", R"({"x":1e999})", "\"\xff\""}) {
         EXPECT_THROW(Json::Deserialize<CDN>(bad), Base::FormatException) << bad;
     }
     EXPECT_EQ(Json::Deserialize<CDN>(R"({"ErrorCode":-2147483648})").ErrorCode, INT32_MIN);

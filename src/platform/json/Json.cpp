@@ -25,7 +25,8 @@ Value Parse(std::string_view text) {
     if (text.starts_with(bom)) text.remove_prefix(bom.size());
     try {
         return Value::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
+    } catch (const nlohmann::json::exception& e) {
+        // Syntax errors, and numbers too large for a double ("1e999").
         throw Base::FormatException(Base::Format("Invalid JSON: {}", e.what()));
     }
 }
