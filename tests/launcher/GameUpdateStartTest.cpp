@@ -42,7 +42,9 @@ TEST_F(GameUpdateStartTest, OffDeviceStartOpensGateOnFirstFrame) {
     EXPECT_EQ(launcher->showText, "请稍后...");
     Step();
 
-    EXPECT_EQ(launcher->calls,
+    // The file read may already have ended within this frame, so only the start and the first frame count.
+    ASSERT_GE(launcher->calls.size(), 5u);
+    EXPECT_EQ(std::vector(launcher->calls.begin(), launcher->calls.begin() + 5),
               (std::vector<std::string>{"CreateCrashReporter", "BindScreen", "LoadBackground",
                                         "RefreshStatus 等待网络连接", "TurnSpinner"}));
     EXPECT_TRUE(launcher->sdkHasInit);
