@@ -163,7 +163,9 @@ PackageManifest PackageManifest::Parse(std::span<const uint8_t> bytes) {
     if (format != FormatVersion)
         throw Base::FormatException("unsupported manifest format version " + std::to_string(format));
     r.Number<uint16_t>();
-    PackageManifest manifest(std::string(r.Text()), std::string(r.Text()));
+    std::string name(r.Text());
+    std::string version(r.Text());
+    PackageManifest manifest(std::move(name), std::move(version));
     if (!IsSafeName(manifest.packageName_) || !IsSafeName(manifest.packageVersion_))
         throw Base::FormatException("manifest has an unsafe package name or version");
 
