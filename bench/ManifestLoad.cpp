@@ -29,8 +29,8 @@ struct Fixture {
             manifest.AddBundle(bundle);
         }
         for (int a = 0; a < 50000; ++a)
-            manifest.AddAsset("Assets/ResourcesAB/Art/folder" + std::to_string(a % 2000) + "/asset_" + std::to_string(a) +
-                                  (a % 2 ? ".prefab" : ".png"),
+            manifest.AddAsset("Assets/ResourcesAB/Art/folder" + std::to_string(a % 2000) + "/asset_" +
+                                  std::to_string(a) + (a % 2 ? ".prefab" : ".png"),
                               static_cast<uint32_t>(a % 2000));
         auto plain = manifest.Serialize();
         restoredSize = plain.size();
@@ -80,7 +80,8 @@ class Reporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& run : runs) {
-            if (run.benchmark_name().starts_with("BM_GzipDecompressAlone")) gGzipSeconds = run.GetAdjustedRealTime();
+            if (run.benchmark_name().starts_with("BM_GzipDecompressAlone"))
+                gGzipSeconds = run.GetAdjustedRealTime();
             if (run.benchmark_name().starts_with("BM_ManifestLoad")) gLoadSeconds = run.GetAdjustedRealTime();
         }
         ConsoleReporter::ReportRuns(runs);
@@ -97,7 +98,8 @@ int main(int argc, char** argv) {
     Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (gGzipSeconds > 0 && gLoadSeconds > 0)
-        std::printf("manifest load / gzip decompression alone: %.2fx (goal: within 2x)\n", gLoadSeconds / gGzipSeconds);
+        std::printf("manifest load / gzip decompression alone: %.2fx (goal: within 2x)\n",
+                    gLoadSeconds / gGzipSeconds);
     benchmark::Shutdown();
     return 0;
 }

@@ -38,7 +38,7 @@ struct Setup {
 };
 
 Setup gSetup;
-double gCurlSeconds = 0, gPackSysSeconds = 0;
+double gCurlSeconds = 0, gPackSysSeconds = 0, gPackSysTotal = 0;
 
 void MakeFiles() {
     char pattern[] = "/tmp/kx-bench-download-XXXXXX";
@@ -56,7 +56,8 @@ void MakeFiles() {
         PackSys::Sha256 hash;
         for (size_t written = 0; written < size;) {
             size_t n = std::min(chunk.size(), size - written);
-            for (auto& b : chunk) b = static_cast<uint8_t>(random());
+            for (auto& b : chunk)
+                b = static_cast<uint8_t>(random());
             out.write(reinterpret_cast<const char*>(chunk.data()), static_cast<std::streamsize>(n));
             hash.Update({chunk.data(), n});
             written += n;
@@ -95,7 +96,9 @@ void StartServer() {
     gSetup.server = child;
 }
 
-std::string Url(const std::string& name) { return fmt::format("http://127.0.0.1:{}/{}", gSetup.port, name); }
+std::string Url(const std::string& name) {
+    return fmt::format("http://127.0.0.1:{}/{}", gSetup.port, name);
+}
 
 void BM_CurlParallel(benchmark::State& state) {
     fs::path out = gSetup.root / "curl";
@@ -107,7 +110,8 @@ void BM_CurlParallel(benchmark::State& state) {
             cfg << "url = \"" << Url(name) << "\"\noutput = \"" << (out / name).string() << "\"\n";
         }
     }
-    std::string command = fmt::format("curl --parallel --parallel-max {} -s -f -K '{}'", Concurrency, config.string());
+    std::string command =
+        fmt::format("curl --parallel --parallel-max {} -s -f -K '{}'", Concurrency, config.string());
     for (auto _ : state) {
         fs::remove_all(out);
         fs::create_directories(out);
@@ -126,12 +130,18 @@ public:
     std::string GetRemoteFallbackURL(const std::string& fileName) override { return Url(fileName); }
 };
 
-template <class Op>
-void Wait(const std::shared_ptr<Op>& op) {
+template <class Op> void Wait(const std::shared_ptr<Op>& op) {
     while (!op->isDone()) {
         Engine::MainThread::RunPosted();
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
+}
+
+double ProcessCpuSeconds() {
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 long PeakRssKiB() {
@@ -143,6 +153,7 @@ long PeakRssKiB() {
 void BM_PackSysDownload(benchmark::State& state) {
     Engine::MainThread::BindToCurrentThread();
     const long rssBefore = PeakRssKiB();
+    double cpuSeconds = 0;
     for (auto _ : state) {
         fs::path persistent = gSetup.root / "persistent";
         fs::remove_all(persistent);
@@ -153,21 +164,28 @@ void BM_PackSysDownload(benchmark::State& state) {
         auto package = PackSys::CreatePackage("BenchPackage");
         auto cache = PackSys::FileSystemParameters::Cache(std::make_shared<Remote>());
         cache.AddParameter("MANIFEST_SERVICES", std::make_shared<UnCompressService>());
-        auto init = package->InitializeAsync(PackSys::HostPlayModeParameters{PackSys::FileSystemParameters::Buildin(), cache});
+        auto init = package->InitializeAsync(
+            PackSys::HostPlayModeParameters{PackSys::FileSystemParameters::Buildin(), cache});
         Wait(init);
         auto update = package->UpdatePackageManifestAsync("1", 60);
         Wait(update);
         auto downloader = package->CreateDownloader(Concurrency, 3, 60);
         if (downloader->TotalDownloadCount() != FileCount) state.SkipWithError("manifest not loaded");
         auto start = std::chrono::steady_clock::now();
+        const double cpuStart = ProcessCpuSeconds();
         downloader->BeginDownload();
         Wait(downloader);
         auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (downloader->Status() != PackSys::OperationStatus::Succeed) state.SkipWithError(downloader->Error().c_str());
+        cpuSeconds += ProcessCpuSeconds() - cpuStart;
+        if (downloader->Status() != PackSys::OperationStatus::Succeed)
+            state.SkipWithError(downloader->Error().c_str());
         state.SetIterationTime(seconds);
+        gPackSysTotal += seconds;
         PackSys::Destroy();
     }
     state.SetBytesProcessed(state.iterations() * gSetup.totalBytes);
+    // All of this process's threads, per second of download: how busy the download worker is.
+    state.counters["cpu_per_wall"] = cpuSeconds / (state.iterations() ? gPackSysTotal : 1);
     state.counters["peak_rss_growth_MiB"] = static_cast<double>(PeakRssKiB() - rssBefore) / 1024.0;
     state.counters["largest_file_MiB"] = static_cast<double>(gSetup.largest) / 1048576.0;
 }
@@ -177,7 +195,8 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& run : runs) {
             if (run.benchmark_name().starts_with("BM_CurlParallel")) gCurlSeconds = run.GetAdjustedRealTime();
-            if (run.benchmark_name().starts_with("BM_PackSysDownload")) gPackSysSeconds = run.GetAdjustedRealTime();
+            if (run.benchmark_name().starts_with("BM_PackSysDownload"))
+                gPackSysSeconds = run.GetAdjustedRealTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }

@@ -42,8 +42,15 @@ std::vector<uint8_t> Decompress(std::span<const uint8_t> bytes, size_t maxSize) 
     z_stream stream{};
     int code = inflateInit2(&stream, GzipWindowBits);
     if (code != Z_OK) throw Base::IOException(Describe(stream, code));
+    // The trailer's length (modulo 2^32) is only a hint: the stream may be damaged or hold more members.
+    size_t hint = bytes.size() * 4;
+    if (bytes.size() >= 18) {
+        const uint8_t* t = bytes.data() + bytes.size() - 4;
+        hint = static_cast<size_t>(t[0]) | static_cast<size_t>(t[1]) << 8 | static_cast<size_t>(t[2]) << 16 |
+               static_cast<size_t>(t[3]) << 24;
+    }
     std::vector<uint8_t> out;
-    out.resize(std::min(maxSize, std::max<size_t>(bytes.size() * 4, 4096)));
+    out.resize(std::min(maxSize, std::max<size_t>(hint, 4096)));
     stream.next_in = const_cast<Bytef*>(bytes.data());
     stream.avail_in = static_cast<uInt>(bytes.size());
     std::string error;

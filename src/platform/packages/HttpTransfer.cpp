@@ -62,7 +62,7 @@ HttpTransfer::HttpTransfer(std::string url, double timeout)
     curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &HttpTransfer::HeaderCallback);
     curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, 256L * 1024L);
+    curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, 64L * 1024L);
 }
 
 HttpTransfer::~HttpTransfer() {
@@ -145,8 +145,8 @@ CacheFilePaths CacheFilePaths::For(const std::filesystem::path& folder, const Sh
 
 FileTransfer::FileTransfer(std::string url, double timeout, const BundleInfo& bundle, CacheFilePaths paths,
                            std::function<void(uint64_t)> onBytes)
-    : HttpTransfer(std::move(url), timeout), expectedSize_(bundle.fileSize), expectedHash_(bundle.fileHash),
-      paths_(std::move(paths)), onBytes_(std::move(onBytes)) {}
+    : HttpTransfer(std::move(url), timeout), expectedSize_(bundle.fileSize), paths_(std::move(paths)),
+      onBytes_(std::move(onBytes)) {}
 
 FileTransfer::~FileTransfer() {
     if (fd_ >= 0) ::close(fd_);
@@ -162,23 +162,11 @@ std::optional<TransferOutcome> FileTransfer::Prepare() {
     off_t existing = ::lseek(fd_, 0, SEEK_END);
     auto validator = ReadWholeFile(paths_.validator, 1024);
     if (existing > 0 && static_cast<uint64_t>(existing) < expectedSize_ && validator && !validator->empty()) {
-        // The partial bytes are hashed again so the final check covers the whole file.
-        std::vector<uint8_t> buffer(1 << 16);
-        uint64_t position = 0;
-        while (position < static_cast<uint64_t>(existing)) {
-            ssize_t n = ::pread(fd_, buffer.data(), buffer.size(), static_cast<off_t>(position));
-            if (n <= 0) break;
-            hash_.Update({buffer.data(), static_cast<size_t>(n)});
-            position += static_cast<uint64_t>(n);
-        }
-        if (position == static_cast<uint64_t>(existing)) {
-            resumeFrom_ = position;
-            written_ = position;
-            AddRequestHeader("Range: bytes=" + std::to_string(position) + "-");
-            AddRequestHeader("If-Range: " + std::string(validator->begin(), validator->end()));
-            return std::nullopt;
-        }
-        hash_.Finish();
+        resumeFrom_ = static_cast<uint64_t>(existing);
+        written_ = resumeFrom_;
+        AddRequestHeader("Range: bytes=" + std::to_string(resumeFrom_) + "-");
+        AddRequestHeader("If-Range: " + std::string(validator->begin(), validator->end()));
+        return std::nullopt;
     }
     if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0)
         return TransferOutcome{false, DownloadErrorKind::Disk, "cannot reset " + paths_.partial.string()};
@@ -220,7 +208,6 @@ bool FileTransfer::StartBody() {
     }
     // A whole body: the server did not resume (the file changed, or it ignores ranges).
     if (resumeFrom_ > 0) {
-        hash_.Finish();
         written_ = 0;
         resumeFrom_ = 0;
         if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0) {
@@ -262,7 +249,6 @@ bool FileTransfer::OnBody(const uint8_t* data, size_t size) {
         }
         done += static_cast<size_t>(n);
     }
-    hash_.Update({data, size});
     written_ += size;
     onBytes_(written_);
     return true;
@@ -296,20 +282,23 @@ TransferOutcome FileTransfer::Conclude(TransferOutcome outcome) {
                 "body cut short at " + std::to_string(written_) + " of " + std::to_string(expectedSize_) +
                     " bytes [" + Url() + "]"};
     }
-    if (hash_.Finish() != expectedHash_) {
-        Discard();
-        return {false, DownloadErrorKind::HashMismatch,
-                "SHA-256 does not match the manifest [" + Url() + "]"};
-    }
-    std::error_code ec;
-    std::filesystem::rename(paths_.partial, paths_.final, ec);
-    if (ec) {
-        Discard();
-        return {false, DownloadErrorKind::Disk,
-                "cannot store " + paths_.final.string() + ": " + ec.message()};
-    }
-    std::filesystem::remove(paths_.validator, ec);
     return outcome;
+}
+
+TransferOutcome StoreVerified(const CacheFilePaths& paths, const BundleInfo& bundle, const std::string& url) {
+    std::error_code ec;
+    auto hash = Sha256::OfFile(paths.partial);
+    if (!hash) return {false, DownloadErrorKind::Disk, "cannot read " + paths.partial.string()};
+    if (*hash != bundle.fileHash) {
+        std::filesystem::remove(paths.partial, ec);
+        std::filesystem::remove(paths.validator, ec);
+        return {false, DownloadErrorKind::HashMismatch, "SHA-256 does not match the manifest [" + url + "]"};
+    }
+    std::filesystem::rename(paths.partial, paths.final, ec);
+    if (ec)
+        return {false, DownloadErrorKind::Disk, "cannot store " + paths.final.string() + ": " + ec.message()};
+    std::filesystem::remove(paths.validator, ec);
+    return {true, DownloadErrorKind::Network, {}};
 }
 
 } // namespace PackSys

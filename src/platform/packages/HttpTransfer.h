@@ -88,9 +88,9 @@ struct CacheFilePaths {
     static CacheFilePaths For(const std::filesystem::path& folder, const Sha256Digest& hash);
 };
 
-// A bundle streamed to its partial file and hashed as it arrives. It is renamed to its final name only
-// when size and SHA-256 match the manifest. A partial file from an earlier attempt is resumed with Range
-// and If-Range when the server gave a validator for it; otherwise it is started again.
+// A bundle streamed to its partial file. It succeeds when the body has the manifest's size; the hash is
+// checked afterwards by StoreVerified, off the transfer thread. A partial file from an earlier attempt is
+// resumed with Range and If-Range when the server gave a validator for it; otherwise it starts again.
 class FileTransfer final : public HttpTransfer {
 public:
     FileTransfer(std::string url, double timeout, const BundleInfo& bundle, CacheFilePaths paths,
@@ -108,15 +108,17 @@ private:
     void Discard();
 
     uint64_t expectedSize_;
-    Sha256Digest expectedHash_;
     CacheFilePaths paths_;
     std::function<void(uint64_t)> onBytes_;
     int fd_ = -1;
-    Sha256 hash_;
     uint64_t resumeFrom_ = 0;
     uint64_t written_ = 0;
     bool bodyStarted_ = false;
     std::string etag_, lastModified_, contentRange_;
 };
+
+// Hashes a complete partial file and gives it its final name when the SHA-256 matches the manifest, so a
+// wrong file never sits under a right name; a mismatch deletes it.
+TransferOutcome StoreVerified(const CacheFilePaths& paths, const BundleInfo& bundle, const std::string& url);
 
 } // namespace PackSys

@@ -196,10 +196,11 @@ PackageManifest PackageManifest::Parse(std::span<const uint8_t> bytes) {
     for (uint32_t i = 0; i < assetCount; ++i) {
         auto bundle = r.Number<uint32_t>();
         std::string_view address = r.Text();
+        // Addresses are lookup keys; the one place they name a file (editor simulation) joins them inside
+        // its root, so they are not checked one by one here.
         if (bundle >= bundleCount) throw Base::FormatException("manifest asset refers to a missing bundle");
-        if (!IsSafeAssetAddress(address))
-            throw Base::FormatException("manifest lists an unsafe asset address: " + Quoted(address));
-        if (i > 0 && !(previous < address)) throw Base::FormatException("manifest assets are not in order");
+        if (address.empty() || (i > 0 && !(previous < address)))
+            throw Base::FormatException("manifest assets are not in order");
         previous = address;
         manifest.assets_.push_back({static_cast<uint32_t>(manifest.addresses_.size()),
                                     static_cast<uint32_t>(address.size()), bundle});

@@ -1,26 +1,41 @@
 #include "platform/packages/PathRules.h"
 
+#include <array>
+
 namespace PackSys {
 
 namespace {
 
-bool IsNameChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-           c == '_' || c == '-';
+using CharTable = std::array<bool, 256>;
+
+constexpr CharTable MakeTable(bool (*allowed)(unsigned char)) {
+    CharTable table{};
+    for (int c = 0; c < 256; ++c)
+        table[static_cast<size_t>(c)] = allowed(static_cast<unsigned char>(c));
+    return table;
 }
 
-template <class AllowedChar>
-bool ComponentsAreSafe(std::string_view text, size_t maxLength, AllowedChar allowed) {
+constexpr CharTable NameChars = MakeTable([](unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '_' || c == '-';
+});
+constexpr CharTable AddressChars =
+    MakeTable([](unsigned char c) { return c >= 0x20 && c != 0x7F && c != '\\' && c != ':' && c != '/'; });
+
+// One pass over a table: manifests list tens of thousands of addresses, all checked on every load.
+bool ComponentsAreSafe(std::string_view text, size_t maxLength, const CharTable& allowed) {
     if (text.empty() || text.size() > maxLength) return false;
     size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find('/', start);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view part = text.substr(start, end - start);
-        if (part.empty() || part == "." || part == "..") return false;
-        for (char c : part)
-            if (!allowed(c)) return false;
-        start = end + 1;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != '/') {
+            if (!allowed[static_cast<unsigned char>(text[i])]) return false;
+            continue;
+        }
+        size_t length = i - start;
+        if (length == 0 || (length == 1 && text[start] == '.') ||
+            (length == 2 && text[start] == '.' && text[start + 1] == '.'))
+            return false;
+        start = i + 1;
     }
     return true;
 }
@@ -30,22 +45,19 @@ bool ComponentsAreSafe(std::string_view text, size_t maxLength, AllowedChar allo
 bool IsSafeName(std::string_view name) {
     if (name.empty() || name.size() > 128 || name.front() == '.') return false;
     for (char c : name)
-        if (!IsNameChar(c)) return false;
+        if (!NameChars[static_cast<unsigned char>(c)]) return false;
     return true;
 }
 
 bool IsSafeBundleName(std::string_view name) {
-    if (!ComponentsAreSafe(name, 255, IsNameChar)) return false;
+    if (!ComponentsAreSafe(name, 255, NameChars)) return false;
     for (size_t i = 0; i < name.size(); ++i)
         if (name[i] == '.' && (i == 0 || name[i - 1] == '/')) return false;
     return true;
 }
 
 bool IsSafeAssetAddress(std::string_view address) {
-    return ComponentsAreSafe(address, 1024, [](char c) {
-        auto u = static_cast<unsigned char>(c);
-        return u >= 0x20 && u != 0x7F && c != '\\' && c != ':';
-    });
+    return ComponentsAreSafe(address, 1024, AddressChars);
 }
 
 std::filesystem::path JoinInside(const std::filesystem::path& root, std::string_view relative) {

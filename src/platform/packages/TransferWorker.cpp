@@ -19,7 +19,7 @@ double Now() {
 }
 } // namespace
 
-class TransferJob {
+class TransferJob : public std::enable_shared_from_this<TransferJob> {
 public:
     virtual ~TransferJob() = default;
     virtual void Pump(TransferWorker::Impl& worker, double now) = 0;
@@ -33,9 +33,16 @@ public:
     Impl() : multi_(curl_multi_init()) {
         curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, 64L);
         thread_ = std::thread([this] { Loop(); });
+        verifier_ = std::thread([this] { VerifyLoop(); });
     }
 
     ~Impl() {
+        {
+            std::lock_guard lock(verifyMutex_);
+            verifyStopping_ = true;
+        }
+        verifyWake_.notify_one();
+        verifier_.join();
         Post([](Impl& self) { self.stopping_ = true; });
         thread_.join();
         for (auto& [handle, active] : active_)
@@ -73,6 +80,15 @@ public:
                 ++it;
             }
         }
+    }
+
+    // Hashing runs on its own thread so the transfers keep streaming; `done` comes back on this one.
+    void Verify(std::function<TransferOutcome()> work, std::function<void(Impl&, TransferOutcome)> done) {
+        {
+            std::lock_guard lock(verifyMutex_);
+            verifyQueue_.push_back({std::move(work), std::move(done)});
+        }
+        verifyWake_.notify_one();
     }
 
     // Two downloads must not write one partial file at the same time.
@@ -126,6 +142,22 @@ private:
         }
     }
 
+    void VerifyLoop() {
+        std::unique_lock lock(verifyMutex_);
+        while (true) {
+            verifyWake_.wait(lock, [this] { return verifyStopping_ || !verifyQueue_.empty(); });
+            if (verifyStopping_) return;
+            auto item = std::move(verifyQueue_.front());
+            verifyQueue_.pop_front();
+            lock.unlock();
+            TransferOutcome outcome = item.work();
+            Post([done = std::move(item.done), outcome = std::move(outcome)](Impl& self) {
+                done(self, outcome);
+            });
+            lock.lock();
+        }
+    }
+
     void Finish(CURL* handle, CURLcode code) {
         auto it = active_.find(handle);
         if (it == active_.end()) return;
@@ -145,6 +177,16 @@ private:
     std::vector<std::shared_ptr<TransferJob>> jobs_;
     std::unordered_map<CURL*, Active> active_;
     std::unordered_set<std::string> claimed_;
+
+    struct Verification {
+        std::function<TransferOutcome()> work;
+        std::function<void(Impl&, TransferOutcome)> done;
+    };
+    std::thread verifier_;
+    std::mutex verifyMutex_;
+    std::condition_variable verifyWake_;
+    std::deque<Verification> verifyQueue_;
+    bool verifyStopping_ = false;
 };
 
 namespace {
@@ -240,6 +282,26 @@ public:
         if (it == running_.end()) return;
         size_t index = it->second;
         running_.erase(it);
+        if (!outcome.ok) {
+            Conclude(worker, index, outcome, now);
+            return;
+        }
+        // The download's slot is free for the next file while this one is hashed.
+        ++verifying_;
+        const DownloadFile& file = request_.files[index];
+        auto paths = CacheFilePaths::For(request_.cache->BundleFolder(), file.bundle.fileHash);
+        auto self = std::static_pointer_cast<DownloadJob>(shared_from_this());
+        worker.Verify([paths, bundle = file.bundle,
+                       url = transfer->Url()] { return StoreVerified(paths, bundle, url); },
+                      [self, index](TransferWorker::Impl& w, TransferOutcome verified) {
+                          --self->verifying_;
+                          if (self->finished) return w.Release(self->ClaimKey(index));
+                          self->Conclude(w, index, verified, Now());
+                      });
+    }
+
+private:
+    void Conclude(TransferWorker::Impl& worker, size_t index, const TransferOutcome& outcome, double now) {
         worker.Release(ClaimKey(index));
         inFlightBytes_ -= static_cast<int64_t>(tasks_[index].received);
         tasks_[index].received = 0;
@@ -253,7 +315,6 @@ public:
         CheckFinished();
     }
 
-private:
     struct Task {
         int attempts = 0;
         double notBefore = 0;
@@ -330,7 +391,7 @@ private:
     }
 
     void CheckFinished() {
-        if (finished || !pending_.empty() || !running_.empty()) return;
+        if (finished || !pending_.empty() || !running_.empty() || verifying_ > 0) return;
         finished = true;
         listener_->OnFinished(true, {});
     }
@@ -347,6 +408,7 @@ private:
     std::vector<Task> tasks_;
     std::deque<size_t> pending_;
     std::unordered_map<HttpTransfer*, size_t> running_;
+    int verifying_ = 0;
     int32_t completedFiles_ = 0;
     int64_t completedBytes_ = 0;
     int64_t inFlightBytes_ = 0;

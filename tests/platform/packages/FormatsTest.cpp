@@ -88,7 +88,15 @@ TEST(ManifestFormatTest, WellSealedButUnsafeContentIsRefused) {
     } cases[] = {
         {"bundle name climbing out", replace("code_ab.bundle", "../../ab.bundl")},
         {"absolute bundle name", replace("art/ui.bundle", "/etc/passwd00")},
-        {"asset climbing out", replace("Assets/b.txt", "Assets/../..")},
+        {"empty asset address",
+         [&] {
+             auto copy = body;
+             const std::string address = "Assets/a.txt";
+             auto it = std::search(copy.begin(), copy.end(), address.begin(), address.end());
+             EXPECT_NE(it, copy.end());
+             it[-2] = 0;
+             return Resealed(copy);
+         }()},
         {"version with a path", replace("1.2", "../")},
         {"assets out of order", replace("Assets/a.txt", "Assets/z.txt")},
         {"format version 2",
