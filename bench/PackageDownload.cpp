@@ -41,8 +41,8 @@ Setup gSetup;
 double gCurlSeconds = 0, gPackSysSeconds = 0, gPackSysTotal = 0;
 
 void MakeFiles() {
-    char pattern[] = "/tmp/kx-bench-download-XXXXXX";
-    gSetup.root = mkdtemp(pattern);
+    std::string pattern = (fs::temp_directory_path() / "kx-bench-download-XXXXXX").string();
+    gSetup.root = mkdtemp(pattern.data());
     fs::path cdn = gSetup.root / "cdn";
     fs::create_directories(cdn);
     std::mt19937_64 random(42);
@@ -204,8 +204,8 @@ public:
 
 } // namespace
 
-BENCHMARK(BM_CurlParallel)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PackSysDownload)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurlParallel)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PackSysDownload)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     Engine::Debug::SetConsoleEnabled(false);

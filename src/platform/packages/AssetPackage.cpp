@@ -196,7 +196,7 @@ InitializationOperationPtr AssetPackage::InitializeAsync(const InitializeParamet
                     for (const auto& file : json.at("BuildinFiles"))
                         state->catalog->insert(file.get<std::string>());
                 } catch (const std::exception& e) {
-                    state->catalog.reset();
+                    // Without its catalog nothing counts as shipped.
                     if (mode == PlayMode::Offline)
                         loaded->error = std::string("the built-in catalog cannot be read: ") + e.what();
                     else if (state->manifest)

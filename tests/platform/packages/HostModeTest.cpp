@@ -138,6 +138,23 @@ TEST_F(HostModeTest, UpdatesDownloadsTenAtATimeAndLoadsByAddress) {
     EXPECT_EQ(LoadText(again, "big/f0.txt"), "changed");
 }
 
+TEST_F(HostModeTest, TaggedDownloaderTakesOnlyTheMissingFilesWithTheTags) {
+    BuildCdn("1", {{"tagged/a.txt", "a"}, {"tagged/b.txt", "b"}, {"text/c.txt", "c"}});
+    TestCdn cdn(cdnDir());
+    StartPackSys();
+    auto package = HostPackage(cdn.Root());
+    ASSERT_EQ(UpdateToServerVersion(package), "1");
+    auto tagged = package->CreateDownloader({"buildin"}, 10, 3, 60);
+    EXPECT_EQ(tagged->TotalDownloadCount(), 1);
+    EXPECT_EQ(package->CreateDownloader({"none"}, 10, 3, 60)->TotalDownloadCount(), 0);
+    tagged->BeginDownload();
+    Await(tagged);
+    ASSERT_EQ(tagged->Status(), OperationStatus::Succeed) << tagged->Error();
+    EXPECT_EQ(LoadText(package, "tagged/b.txt"), "b");
+    EXPECT_NE(LoadText(package, "text/c.txt").find("not downloaded"), std::string::npos);
+    EXPECT_EQ(package->CreateDownloader(10, 3, 60)->TotalDownloadCount(), 1);
+}
+
 Engine::Task<std::string> UpdateAndRead(std::shared_ptr<PackSys::AssetPackage> package, std::string address) {
     auto version = package->RequestPackageVersionAsync(true, 60);
     co_await version;
