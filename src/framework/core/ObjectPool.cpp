@@ -1,0 +1,93 @@
+#include "framework/core/ObjectPool.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "platform/base/Errors.h"
+#include "platform/engine/io/Debug.h"
+
+namespace KX {
+
+ObjectPool::ObjectPool(CreateObject createObject) : create(std::move(createObject)) {}
+
+ObjectPool::~ObjectPool() = default;
+
+IPoolObject* ObjectPool::Take() {
+    if (freeCount > 0) return PopFree();
+    std::unique_ptr<IPoolObject> made = create ? create() : nullptr;
+    if (!made) return nullptr;
+    owned.push_back(std::move(made));
+    if (poolObjects.size() < owned.size()) {
+        // The free queue is empty here, so the ring can be regrown from the start.
+        freeHead = 0;
+        poolObjects.resize(owned.capacity());
+    }
+    return owned.back().get();
+}
+
+void ObjectPool::MarkRunning(IPoolObject* object) {
+    object->runningIn = this;
+    object->previousRunning = lastRunning;
+    object->nextRunning = nullptr;
+    if (lastRunning)
+        lastRunning->nextRunning = object;
+    else
+        firstRunning = object;
+    lastRunning = object;
+}
+
+void ObjectPool::Discard(IPoolObject* object) {
+    if (!object) return;
+    const auto it = std::find_if(owned.begin(), owned.end(),
+                                 [object](const auto& entry) { return entry.get() == object; });
+    if (it != owned.end()) owned.erase(it);
+}
+
+void ObjectPool::PushFree(IPoolObject* object) {
+    std::size_t tail = freeHead + freeCount;
+    if (tail >= poolObjects.size()) tail -= poolObjects.size();
+    poolObjects[tail] = object;
+    ++freeCount;
+}
+
+IPoolObject* ObjectPool::PopFree() {
+    IPoolObject* object = poolObjects[freeHead];
+    if (++freeHead == poolObjects.size()) freeHead = 0;
+    --freeCount;
+    return object;
+}
+
+void ObjectPool::Free(IPoolObject* poolObject) {
+    if (!poolObject || poolObject->runningIn != this) return;
+    if (poolObject->previousRunning)
+        poolObject->previousRunning->nextRunning = poolObject->nextRunning;
+    else
+        firstRunning = poolObject->nextRunning;
+    if (poolObject->nextRunning)
+        poolObject->nextRunning->previousRunning = poolObject->previousRunning;
+    else
+        lastRunning = poolObject->previousRunning;
+    poolObject->runningIn = nullptr;
+    poolObject->previousRunning = poolObject->nextRunning = nullptr;
+
+    poolObject->Reset();
+    PushFree(poolObject);
+}
+
+void ObjectPool::Dispose() {
+    for (IPoolObject* object = firstRunning; object;) {
+        IPoolObject* next = object->nextRunning;
+        object->Dispose();
+        object = next;
+    }
+    while (freeCount > 0) {
+        try {
+            PopFree()->Dispose();
+        } catch (...) {
+            Engine::Debug::LogError(Base::DescribeException(std::current_exception()));
+        }
+    }
+    std::erase_if(owned, [this](const auto& object) { return object->runningIn != this; });
+}
+
+} // namespace KX
