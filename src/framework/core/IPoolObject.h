@@ -1,5 +1,6 @@
 #pragma once
 // An object an `ObjectPool` hands out and takes back.
+#include <cstdint>
 
 namespace KX {
 
@@ -23,11 +24,10 @@ protected:
 private:
     friend class ObjectPool;
 
-    // The pool's in-use list runs through its objects, so giving one back costs the same however many are
-    // in use.
+    // The pool marks the objects it has handed out, so giving one back costs the same however many are in
+    // use, and numbers them, so it can still go through them in hand-out order.
     const ObjectPool* runningIn = nullptr;
-    IPoolObject* previousRunning = nullptr;
-    IPoolObject* nextRunning = nullptr;
+    std::uint64_t handedOut = 0;
 };
 
 } // namespace KX

@@ -27,13 +27,7 @@ IPoolObject* ObjectPool::Take() {
 
 void ObjectPool::MarkRunning(IPoolObject* object) {
     object->runningIn = this;
-    object->previousRunning = lastRunning;
-    object->nextRunning = nullptr;
-    if (lastRunning)
-        lastRunning->nextRunning = object;
-    else
-        firstRunning = object;
-    lastRunning = object;
+    object->handedOut = ++handOuts;
 }
 
 void ObjectPool::Discard(IPoolObject* object) {
@@ -53,33 +47,27 @@ void ObjectPool::PushFree(IPoolObject* object) {
 IPoolObject* ObjectPool::PopFree() {
     IPoolObject* object = poolObjects[freeHead];
     if (++freeHead == poolObjects.size()) freeHead = 0;
-    --freeCount;
+    // Free objects come back in scattered order; start loading the next one now.
+    if (--freeCount > 0) __builtin_prefetch(poolObjects[freeHead], 1);
     return object;
 }
 
 void ObjectPool::Free(IPoolObject* poolObject) {
     if (!poolObject || poolObject->runningIn != this) return;
-    if (poolObject->previousRunning)
-        poolObject->previousRunning->nextRunning = poolObject->nextRunning;
-    else
-        firstRunning = poolObject->nextRunning;
-    if (poolObject->nextRunning)
-        poolObject->nextRunning->previousRunning = poolObject->previousRunning;
-    else
-        lastRunning = poolObject->previousRunning;
     poolObject->runningIn = nullptr;
-    poolObject->previousRunning = poolObject->nextRunning = nullptr;
 
     poolObject->Reset();
     PushFree(poolObject);
 }
 
 void ObjectPool::Dispose() {
-    for (IPoolObject* object = firstRunning; object;) {
-        IPoolObject* next = object->nextRunning;
+    std::vector<IPoolObject*> running;
+    for (const auto& object : owned)
+        if (object->runningIn == this) running.push_back(object.get());
+    std::sort(running.begin(), running.end(),
+              [](const IPoolObject* a, const IPoolObject* b) { return a->handedOut < b->handedOut; });
+    for (IPoolObject* object : running)
         object->Dispose();
-        object = next;
-    }
     while (freeCount > 0) {
         try {
             PopFree()->Dispose();

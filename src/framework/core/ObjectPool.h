@@ -2,8 +2,10 @@
 // A free list of reusable objects with a factory for new ones. Objects come back out in the order they
 // were given back, are reset on the way in, and live as long as the pool.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 #include "framework/core/IPoolObject.h"
@@ -23,7 +25,8 @@ public:
     // then leaves the pool.
     template <class T> T* Fetch() {
         IPoolObject* object = Take();
-        T* result = dynamic_cast<T*>(object);
+        T* result =
+            object && typeid(*object) == typeid(T) ? static_cast<T*>(object) : dynamic_cast<T*>(object);
         if (result)
             MarkRunning(object);
         else
@@ -49,13 +52,11 @@ private:
     IPoolObject* PopFree();
 
     std::vector<std::unique_ptr<IPoolObject>> owned;
+    std::uint64_t handOuts = 0;
     // The free queue: a ring never smaller than `owned`, so it never grows while objects come and go.
     std::vector<IPoolObject*> poolObjects;
     std::size_t freeHead = 0;
     std::size_t freeCount = 0;
-    // The in-use list, oldest hand-out first.
-    IPoolObject* firstRunning = nullptr;
-    IPoolObject* lastRunning = nullptr;
 };
 
 } // namespace KX

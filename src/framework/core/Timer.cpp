@@ -30,7 +30,7 @@ std::int32_t Timer::Once(float delay, Action action) {
     const std::int32_t id = IdGenerator::Generator();
     TimerEvent* entry = FetchEvent(id, TimerEvent::TimerType::Once, std::move(action));
     entry->startAt = stateTime + static_cast<double>(delay);
-    onceEvents.Push(entry);
+    onceEvents.Push({entry->startAt, entry});
     return id;
 }
 
@@ -52,7 +52,8 @@ std::int32_t Timer::Invoke(Action action, float duration) {
 }
 
 void Timer::RemoveOnce(std::int32_t id) {
-    for (TimerEvent* entry : onceEvents.Items()) {
+    for (const OnceSlot& slot : onceEvents.Items()) {
+        TimerEvent* entry = slot.entry;
         if (entry->id != id) continue;
         entry->id = -1;
         entry->action = {};
@@ -74,8 +75,10 @@ void Timer::OnUpdate(float deltaTime) {
     stateTime += static_cast<double>(deltaTime);
 
     // Looked at again after every call, so a one-shot registered by a callback with no delay fires now.
-    while (!onceEvents.Empty() && onceEvents.First()->startAt <= stateTime) {
-        TimerEvent* entry = onceEvents.Pop();
+    while (!onceEvents.Empty() && onceEvents.First().startAt <= stateTime) {
+        TimerEvent* entry = onceEvents.Pop().entry;
+        // Entries lie scattered in memory; start loading the next one while this one runs.
+        if (!onceEvents.Empty()) __builtin_prefetch(onceEvents.First().entry, 1);
         if (entry->alive && entry->action) {
             try {
                 entry->action();

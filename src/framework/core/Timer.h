@@ -43,8 +43,17 @@ public:
 private:
     TimerEvent* FetchEvent(std::int32_t id, TimerEvent::TimerType type, Action action);
 
+    // A heap slot carries its entry's due time, so sifting never has to reach the entries themselves.
+    struct OnceSlot {
+        double startAt;
+        TimerEvent* entry;
+        int CompareTo(const OnceSlot& other) const {
+            return (startAt > other.startAt) - (startAt < other.startAt);
+        }
+    };
+
     ObjectPool timerEventPool;
-    PriorityQueue<TimerEvent*> onceEvents;
+    PriorityQueue<OnceSlot> onceEvents;
     std::vector<TimerEvent*> loopEventList;
     bool playing = true;
     // The sum of the frame times of every tick taken while playing.

@@ -2,16 +2,16 @@
 // One scheduled entry of a `Timer`: a one-shot waiting in the heap, or a repeating entry in the list.
 // Entries are pooled; callers only ever see their ids.
 #include <cstdint>
+#include <functional>
 
 #include "framework/core/IPoolObject.h"
-#include "platform/base/Delegate.h"
 
 namespace KX {
 
 class TimerEvent final : public IPoolObject {
 public:
     enum class TimerType : std::int32_t { None = 0, Once = 1, Frame = 2, Duration = 3 };
-    using Action = Base::Delegate<void()>;
+    using Action = std::function<void()>;
 
     // Orders one-shots by due time: -1, 0 or +1.
     int CompareTo(const TimerEvent& other) const;
