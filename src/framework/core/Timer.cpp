@@ -75,7 +75,8 @@ void Timer::OnUpdate(float deltaTime) {
     stateTime += static_cast<double>(deltaTime);
 
     // Looked at again after every call, so a one-shot registered by a callback with no delay fires now.
-    while (!onceEvents.Empty() && onceEvents.First().startAt <= stateTime) {
+    // Written as "not later", so a NaN due time counts as due.
+    while (!onceEvents.Empty() && !(onceEvents.First().startAt > stateTime)) {
         TimerEvent* entry = onceEvents.Pop().entry;
         // Entries lie scattered in memory; start loading the next one while this one runs.
         if (!onceEvents.Empty()) __builtin_prefetch(onceEvents.First().entry, 1);

@@ -48,7 +48,7 @@ private:
         double startAt;
         TimerEvent* entry;
         int CompareTo(const OnceSlot& other) const {
-            return (startAt > other.startAt) - (startAt < other.startAt);
+            return TimerEvent::CompareStartAt(startAt, other.startAt);
         }
     };
 

@@ -14,7 +14,10 @@ public:
     using Action = std::function<void()>;
 
     // Orders one-shots by due time: -1, 0 or +1.
-    int CompareTo(const TimerEvent& other) const;
+    int CompareTo(const TimerEvent& other) const { return CompareStartAt(startAt, other.startAt); }
+    // A total order of due times: a NaN (from a NaN delay) comes before every number, so it fires on the
+    // next tick instead of breaking the heap.
+    static int CompareStartAt(double a, double b);
 
     // One tick of a repeating entry. When the callback throws, the counter or the next due time stays as
     // it was, so the entry is due again on the next tick.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,17 @@ TEST_F(TimerTest, OneShotWithoutDelayFiresOnTheNextTickEvenOfZeroLength) {
     EXPECT_EQ(Fired(), (Strings{"negative", "zero"}));
     StepFrames(3);
     EXPECT_TRUE(fired.empty());
+}
+
+TEST_F(TimerTest, OneShotWithANaNDelayFiresOnTheNextTickAndBlocksNoOther) {
+    timer.Once(0.2f, Record("later"));
+    timer.Once(std::numeric_limits<float>::infinity(), Record("never"));
+    timer.Once(std::numeric_limits<float>::quiet_NaN(), Record("nan"));
+    timer.Once(0.1f, Record("soon"));
+    Step(0.1f);
+    EXPECT_EQ(Fired(), (Strings{"nan", "soon"}));
+    StepFrames(5, 0.1f);
+    EXPECT_EQ(Fired(), Strings{"later"});
 }
 
 TEST_F(TimerTest, OneShotFiresOnTheFirstTickAtOrPastItsDueTime) {
