@@ -1,19 +1,10 @@
 #include "framework/core/TimerEvent.h"
 
-#include <cmath>
 #include <utility>
 
 #include "platform/engine/core/Time.h"
 
 namespace KX {
-
-int TimerEvent::CompareStartAt(double a, double b) {
-    if (a < b) return -1;
-    if (a > b) return 1;
-    if (a == b) return 0;
-    if (std::isnan(a)) return std::isnan(b) ? 0 : -1;
-    return 1;
-}
 
 void TimerEvent::Do() {
     switch (type) {

@@ -1,6 +1,7 @@
 #pragma once
 // One scheduled entry of a `Timer`: a one-shot waiting in the heap, or a repeating entry in the list.
 // Entries are pooled; callers only ever see their ids.
+#include <cmath>
 #include <cstdint>
 #include <functional>
 
@@ -17,7 +18,13 @@ public:
     int CompareTo(const TimerEvent& other) const { return CompareStartAt(startAt, other.startAt); }
     // A total order of due times: a NaN (from a NaN delay) comes before every number, so it fires on the
     // next tick instead of breaking the heap.
-    static int CompareStartAt(double a, double b);
+    static int CompareStartAt(double a, double b) {
+        if (a < b) return -1;
+        if (a > b) return 1;
+        if (a == b) return 0;
+        if (std::isnan(a)) return std::isnan(b) ? 0 : -1;
+        return 1;
+    }
 
     // One tick of a repeating entry. When the callback throws, the counter or the next due time stays as
     // it was, so the entry is due again on the next tick.
