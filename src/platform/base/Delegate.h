@@ -3,10 +3,12 @@
 // Two delegates are equal when they call the same member function on the same object, or the same free
 // function. Any other callable (a lambda) gets a fresh identity token when wrapped; copies of that
 // delegate share the token, and keeping one is how such a listener is removed later.
+// Member and free functions are called directly, without a type-erased wrapper.
 #include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <type_traits>
 #include <typeinfo>
 #include <utility>
 
@@ -21,43 +23,34 @@ public:
     Delegate() = default;
 
     template <class T>
-    Delegate(T* target, R (T::*method)(Args...)) : call_([target, method](Args... a) -> R {
-          return (target->*method)(std::forward<Args>(a)...);
-      }) {
-        identity_.kind = Kind::Member;
-        identity_.target = target;
-        identity_.type = &typeid(T);
-        static_assert(sizeof(method) <= sizeof(identity_.code));
-        std::memcpy(identity_.code, &method, sizeof(method));
+    Delegate(T* target, R (T::*method)(Args...)) {
+        BindMember<T>(target, method);
     }
 
     template <class T>
-    Delegate(const T* target, R (T::*method)(Args...) const) : call_([target, method](Args... a) -> R {
-          return (target->*method)(std::forward<Args>(a)...);
-      }) {
-        identity_.kind = Kind::Member;
-        identity_.target = target;
-        identity_.type = &typeid(T);
-        static_assert(sizeof(method) <= sizeof(identity_.code));
-        std::memcpy(identity_.code, &method, sizeof(method));
+    Delegate(const T* target, R (T::*method)(Args...) const) {
+        BindMember<const T>(target, method);
     }
 
-    Delegate(R (*function)(Args...)) : call_(function) {
+    Delegate(R (*function)(Args...)) {
         identity_.kind = Kind::Free;
-        static_assert(sizeof(function) <= sizeof(identity_.code));
-        std::memcpy(identity_.code, &function, sizeof(function));
+        Store(function);
+        invoke_ = [](const Delegate& d, Args... a) -> R {
+            return d.template Load<R (*)(Args...)>()(std::forward<Args>(a)...);
+        };
     }
 
     template <class F>
         requires(!std::is_same_v<std::decay_t<F>, Delegate> && std::is_invocable_r_v<R, F&, Args...> &&
-                 !std::is_convertible_v<F, R (*)(Args...)>)
-    Delegate(F&& callable) : call_(std::forward<F>(callable)) {
+                 !std::is_pointer_v<std::decay_t<F>> && !std::is_function_v<std::remove_reference_t<F>>)
+    Delegate(F&& callable) : callable_(std::forward<F>(callable)) {
         identity_.kind = Kind::Token;
         identity_.token = NextToken();
+        invoke_ = [](const Delegate& d, Args... a) -> R { return d.callable_(std::forward<Args>(a)...); };
     }
 
-    R operator()(Args... args) const { return call_(std::forward<Args>(args)...); }
-    explicit operator bool() const noexcept { return static_cast<bool>(call_); }
+    R operator()(Args... args) const { return invoke_(*this, std::forward<Args>(args)...); }
+    explicit operator bool() const noexcept { return invoke_ != nullptr; }
 
     friend bool operator==(const Delegate& a, const Delegate& b) noexcept { return a.identity_ == b.identity_; }
 
@@ -79,12 +72,37 @@ private:
         }
     };
 
+    template <class Pointer>
+    void Store(Pointer p) {
+        static_assert(sizeof(Pointer) <= sizeof(Identity::code));
+        std::memcpy(identity_.code, &p, sizeof(Pointer));
+    }
+    template <class Pointer>
+    Pointer Load() const {
+        Pointer p;
+        std::memcpy(&p, identity_.code, sizeof(Pointer));
+        return p;
+    }
+
+    template <class T, class Method>
+    void BindMember(T* target, Method method) {
+        identity_.kind = Kind::Member;
+        identity_.target = target;
+        identity_.type = &typeid(T);
+        Store(method);
+        invoke_ = [](const Delegate& d, Args... a) -> R {
+            T* self = static_cast<T*>(const_cast<void*>(d.identity_.target));
+            return (self->*d.template Load<Method>())(std::forward<Args>(a)...);
+        };
+    }
+
     static std::uint64_t NextToken() noexcept {
         static std::atomic<std::uint64_t> next{1};
         return next.fetch_add(1, std::memory_order_relaxed);
     }
 
-    std::function<R(Args...)> call_;
+    R (*invoke_)(const Delegate&, Args...) = nullptr;
+    std::function<R(Args...)> callable_;
     Identity identity_;
 };
 

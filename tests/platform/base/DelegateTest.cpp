@@ -11,7 +11,9 @@ struct Counter {
     void Other() {}
 };
 int gFree = 0;
-void FreeHit() { ++gFree; }
+void FreeHit() {
+    ++gFree;
+}
 } // namespace
 
 TEST(Delegate, MemberAndFreeFunctionsCompareByWhatTheyCall) {
@@ -35,6 +37,7 @@ TEST(Delegate, LambdasGetAnIdentityThatCopiesShare) {
     Delegate<void()> second(inc);
     Delegate<void()> copy = first;
     EXPECT_FALSE(first == second);
+    EXPECT_FALSE(Delegate<void()>([] {}) == Delegate<void()>([] {}));
     EXPECT_EQ(first, copy);
     copy();
     EXPECT_EQ(n, 1);

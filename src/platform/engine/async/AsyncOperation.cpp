@@ -15,7 +15,8 @@ void AsyncOperation::Complete() {
     done_ = true;
     auto callbacks = std::move(callbacks_);
     callbacks_.clear();
-    for (auto& callback : callbacks) callback();
+    for (auto& callback : callbacks)
+        callback();
 }
 
 } // namespace Engine

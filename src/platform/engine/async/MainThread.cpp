@@ -15,9 +15,13 @@ void MainThread::Post(std::function<void()> work) {
     gPosted.push_back(std::move(work));
 }
 
-bool MainThread::IsCurrent() { return std::this_thread::get_id() == gMainThread.load(); }
+bool MainThread::IsCurrent() {
+    return std::this_thread::get_id() == gMainThread.load();
+}
 
-void MainThread::BindToCurrentThread() { gMainThread.store(std::this_thread::get_id()); }
+void MainThread::BindToCurrentThread() {
+    gMainThread.store(std::this_thread::get_id());
+}
 
 void MainThread::RunPosted() {
     std::vector<std::function<void()>> batch;
@@ -25,7 +29,8 @@ void MainThread::RunPosted() {
         std::lock_guard lock(gMutex);
         batch.swap(gPosted);
     }
-    for (auto& work : batch) work();
+    for (auto& work : batch)
+        work();
 }
 
 void MainThread::Clear() {

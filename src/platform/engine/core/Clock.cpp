@@ -16,13 +16,17 @@ Clock& Clock::Current() {
     return *held;
 }
 
-void Clock::Use(std::shared_ptr<Clock> clock) { gClock.store(std::move(clock)); }
+void Clock::Use(std::shared_ptr<Clock> clock) {
+    gClock.store(std::move(clock));
+}
 
 double SystemClock::Now() const {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-double SteppedClock::Now() const { return now_.load(); }
+double SteppedClock::Now() const {
+    return now_.load();
+}
 
 void SteppedClock::Advance(double seconds) {
     double current = now_.load();
@@ -30,6 +34,8 @@ void SteppedClock::Advance(double seconds) {
     }
 }
 
-void SteppedClock::Set(double seconds) { now_.store(seconds); }
+void SteppedClock::Set(double seconds) {
+    now_.store(seconds);
+}
 
 } // namespace Engine

@@ -21,11 +21,16 @@ std::mutex gConsoleMutex;
 
 const char* Label(LogType type) {
     switch (type) {
-    case LogType::Error: return "Error";
-    case LogType::Assert: return "Assert";
-    case LogType::Warning: return "Warning";
-    case LogType::Log: return "Log";
-    case LogType::Exception: return "Exception";
+    case LogType::Error:
+        return "Error";
+    case LogType::Assert:
+        return "Assert";
+    case LogType::Warning:
+        return "Warning";
+    case LogType::Log:
+        return "Log";
+    case LogType::Exception:
+        return "Exception";
     }
     return "Log";
 }
@@ -37,24 +42,29 @@ void Emit(std::string message, const std::string& trace, LogType type) {
         if (!trace.empty()) std::fprintf(stderr, "%s", trace.c_str());
     }
     const auto handlers = gHandlers.load();
-    for (const auto& handler : *handlers) handler(message, trace, type);
+    for (const auto& handler : *handlers)
+        handler(message, trace, type);
 }
 
-template <class Change>
-void ChangeHandlers(Change change) {
+template <class Change> void ChangeHandlers(Change change) {
     auto current = gHandlers.load();
     for (;;) {
         auto next = std::make_shared<HandlerList>(*current);
         change(*next);
-        if (gHandlers.compare_exchange_weak(current, std::shared_ptr<const HandlerList>(std::move(next)))) return;
+        if (gHandlers.compare_exchange_weak(current, std::shared_ptr<const HandlerList>(std::move(next))))
+            return;
     }
 }
 
 } // namespace
 
-void Debug::Log(std::string_view message) { Emit(std::string(message), {}, LogType::Log); }
+void Debug::Log(std::string_view message) {
+    Emit(std::string(message), {}, LogType::Log);
+}
 
-void Debug::LogWarning(std::string_view message) { Emit(std::string(message), {}, LogType::Warning); }
+void Debug::LogWarning(std::string_view message) {
+    Emit(std::string(message), {}, LogType::Warning);
+}
 
 void Debug::LogError(std::string_view message) {
     Emit(std::string(message), Base::StackTrace::Capture(1).ToString(), LogType::Error);
@@ -93,8 +103,12 @@ void Debug::RemoveLogHandler(const LogHandler& handler) {
     });
 }
 
-void Debug::SetConsoleEnabled(bool enabled) { gConsole.store(enabled); }
+void Debug::SetConsoleEnabled(bool enabled) {
+    gConsole.store(enabled);
+}
 
-bool Debug::ConsoleEnabled() { return gConsole.load(); }
+bool Debug::ConsoleEnabled() {
+    return gConsole.load();
+}
 
 } // namespace Engine

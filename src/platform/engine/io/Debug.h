@@ -14,7 +14,8 @@ enum class LogType { Error = 0, Assert = 1, Warning = 2, Log = 3, Exception = 4 
 
 class Debug {
 public:
-    using LogHandler = Base::Delegate<void(const std::string& condition, const std::string& stackTrace, LogType type)>;
+    using LogHandler =
+        Base::Delegate<void(const std::string& condition, const std::string& stackTrace, LogType type)>;
 
     static void Log(std::string_view message);
     static void LogWarning(std::string_view message);

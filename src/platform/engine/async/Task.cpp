@@ -1,0 +1,11 @@
+#include "platform/engine/async/Task.h"
+
+#include "platform/engine/io/Debug.h"
+
+namespace Engine::detail {
+
+void ReportUnobserved(std::exception_ptr error) {
+    Debug::LogException(error);
+}
+
+} // namespace Engine::detail

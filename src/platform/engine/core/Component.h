@@ -1,0 +1,30 @@
+#pragma once
+#include "platform/engine/core/Object.h"
+
+namespace Engine {
+
+class GameObject;
+class Transform;
+
+// A part of a scene object. It shares the object's name and lives as long as the object keeps it.
+class Component : public Object {
+public:
+    GameObject* gameObject() const noexcept { return gameObject_; }
+    Transform* transform() const;
+
+    const std::string& name() const override;
+    void SetName(std::string value) override;
+
+    template <class T> T* GetComponent() const;
+
+protected:
+    Component() = default;
+
+private:
+    friend class GameObject;
+    void RequestDestroy() override;
+
+    GameObject* gameObject_ = nullptr;
+};
+
+} // namespace Engine

@@ -1,0 +1,67 @@
+#pragma once
+// The base of everything the engine owns: scene objects and their components. Outside code holds a
+// `Ref<T>`, which reads as absent once the object is gone; `Destroy` takes effect at the end of the frame.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Engine {
+
+class Object {
+public:
+    virtual ~Object();
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    virtual const std::string& name() const { return name_; }
+    virtual void SetName(std::string value) { name_ = std::move(value); }
+    std::int32_t GetInstanceID() const noexcept { return instanceId_; }
+
+    // Marks the object for removal at the end of the frame; a second call does nothing.
+    static void Destroy(Object* object);
+    // Moves a root scene object (or the object of a component) to the scene that survives scene loads.
+    static void DontDestroyOnLoad(Object* object);
+
+    bool IsDestroyRequested() const noexcept { return destroyRequested_; }
+
+protected:
+    explicit Object(std::string name = {});
+
+private:
+    template <class T> friend class Ref;
+    friend class Runtime;
+
+    virtual void RequestDestroy() = 0;
+
+    std::string name_;
+    std::int32_t instanceId_;
+    bool destroyRequested_ = false;
+    std::shared_ptr<const bool> life_ = std::make_shared<const bool>(true);
+};
+
+// A weak handle to an engine object: compares equal to null once the object is destroyed.
+template <class T> class Ref {
+public:
+    Ref() = default;
+    Ref(std::nullptr_t) {}
+    Ref(T* object) : object_(object) {
+        if (object) life_ = static_cast<const Object*>(object)->life_;
+    }
+    template <class U>
+    requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other) : Ref(other.get()) {}
+
+    T* get() const noexcept { return life_.expired() ? nullptr : object_; }
+    T* operator->() const noexcept { return get(); }
+    T& operator*() const noexcept { return *get(); }
+    explicit operator bool() const noexcept { return get() != nullptr; }
+
+    friend bool operator==(const Ref& a, std::nullptr_t) noexcept { return a.get() == nullptr; }
+    friend bool operator==(const Ref& a, const Ref& b) noexcept { return a.get() == b.get(); }
+    friend bool operator==(const Ref& a, const T* b) noexcept { return a.get() == b; }
+
+private:
+    T* object_ = nullptr;
+    std::weak_ptr<const bool> life_;
+};
+
+} // namespace Engine
