@@ -10,8 +10,7 @@
 
 namespace {
 
-template <class Read>
-void Try(Read read) {
+template <class Read> void Try(Read read) {
     try {
         read();
     } catch (const Base::Exception&) {

@@ -35,7 +35,8 @@ void EngineFixture::Step(float frameTime) {
 }
 
 void EngineFixture::StepFrames(int count, float frameTime) {
-    for (int i = 0; i < count; ++i) Step(frameTime);
+    for (int i = 0; i < count; ++i)
+        Step(frameTime);
 }
 
 bool EngineFixture::StepUntil(const std::function<bool()>& done, int maxFrames, float frameTime) {

@@ -56,8 +56,7 @@ void SuspendOn(CoroutineEntry* entry, std::coroutine_handle<> leaf, Wait wait);
 struct OperationWaitAwaiter {
     AsyncOperationPtr operation;
     bool await_ready() const noexcept { return !operation || operation->isDone(); }
-    template <class Promise>
-    void await_suspend(std::coroutine_handle<Promise> h) {
+    template <class Promise> void await_suspend(std::coroutine_handle<Promise> h) {
         Wait wait;
         wait.kind = Wait::Kind::Condition;
         wait.condition = [op = operation] { return op->isDone(); };
@@ -98,8 +97,8 @@ public:
             return detail::OperationWaitAwaiter{std::move(operation)};
         }
         template <class Operation>
-        requires std::is_base_of_v<AsyncOperation, Operation>
-        detail::OperationWaitAwaiter await_transform(std::shared_ptr<Operation> operation) {
+        requires std::is_base_of_v<AsyncOperation, Operation> detail::OperationWaitAwaiter
+        await_transform(std::shared_ptr<Operation> operation) {
             return detail::OperationWaitAwaiter{AsyncOperationPtr(std::move(operation))};
         }
         auto await_transform(Coroutine&& nested);
