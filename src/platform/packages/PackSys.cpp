@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/base/Errors.h"
+#include "platform/engine/io/Application.h"
 #include "platform/packages/ManifestSignature.h"
 #include "platform/packages/PathRules.h"
 
@@ -35,6 +36,10 @@ void Initialize(Settings settings) {
     if (manager.settings) throw Base::InvalidOperationException("PackSys is already initialised");
     if (!settings.manifestPublicKey.empty() && !ParsePublicKey(settings.manifestPublicKey))
         throw Base::ArgumentException("the manifest public key must be 64 hex digits (a raw Ed25519 key)");
+    if (settings.streamingAssetsPath.empty())
+        settings.streamingAssetsPath = Engine::Application::streamingAssetsPath();
+    if (settings.persistentDataPath.empty())
+        settings.persistentDataPath = Engine::Application::persistentDataPath();
     if (!IsSafeName(settings.rootFolderName))
         throw Base::ArgumentException("unsafe root folder name: " + settings.rootFolderName);
     manager.settings = std::move(settings);

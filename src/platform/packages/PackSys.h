@@ -10,7 +10,7 @@
 namespace PackSys {
 
 struct Settings {
-    // Read-only files shipped with the app, and the app's own writable folder.
+    // Read-only files shipped with the app, and the app's own writable folder; empty: the app's own.
     std::filesystem::path streamingAssetsPath;
     std::filesystem::path persistentDataPath;
     // The folder under both that holds the packages' built-in files and caches.

@@ -71,8 +71,6 @@ BuildResult PackSysFixture::BuildCdn(const std::string& version, const AssetFile
 
 void PackSysFixture::StartPackSys(const std::string& publicKey) {
     PackSys::Settings settings;
-    settings.streamingAssetsPath = streamingDir();
-    settings.persistentDataPath = persistentDir();
     settings.manifestPublicKey = publicKey;
     PackSys::Initialize(settings);
 }

@@ -40,8 +40,8 @@ protected:
     ~PackSysFixture() override;
 
     std::filesystem::path cdnDir() const { return dataDir() / "cdn"; }
-    std::filesystem::path streamingDir() const { return dataDir() / "streaming"; }
-    std::filesystem::path persistentDir() const { return dataDir() / "persistent"; }
+    std::filesystem::path streamingDir() const { return streamingAssets(); }
+    std::filesystem::path persistentDir() const { return persistentData(); }
     std::filesystem::path cacheBundles(const std::string& package = "BasePackage") const {
         return persistentDir() / "pks" / package / "bundles";
     }
@@ -55,6 +55,7 @@ protected:
     BuildResult BuildCdn(const std::string& version, const AssetFiles& assets,
                          const std::string& package = "BasePackage");
 
+    // On the app's folders, as the launcher starts it.
     void StartPackSys(const std::string& publicKey = {});
     // Destroys PackSys and starts it again on the same folders, as a new run of the app.
     void RestartPackSys(const std::string& publicKey = {});
