@@ -1,6 +1,6 @@
 #pragma once
-// A fresh engine, app and SDK for each launcher test: streaming assets and persistent data in temporary
-// folders, a reachable local network, no bridge, no configuration. `TestLauncher` is the launcher with
+// A fresh engine, app and SDK for each launcher test: the fixture's folders and network, a chosen app
+// identifier and version, no bridge, no configuration. `TestLauncher` is the launcher with
 // its hooks recorded instead of the screen, crash reporter and package roads.
 #include <fstream>
 #include <memory>
@@ -62,21 +62,15 @@ private:
 class LauncherFixture : public EngineFixture {
 protected:
     LauncherFixture() {
-        std::filesystem::create_directories(streamingAssets());
         settings_.identifier = "com.kx.test";
         settings_.version = "2.3.4";
         settings_.streamingAssetsPath = streamingAssets().string();
-        settings_.persistentDataPath = dataDir().string();
+        settings_.persistentDataPath = persistentData().string();
         settings_.internetReachability = Engine::NetworkReachability::ReachableViaLocalAreaNetwork;
         Engine::Application::Configure(settings_);
         Clean();
     }
-    ~LauncherFixture() override {
-        Clean();
-        Engine::Application::Configure({});
-    }
-
-    std::filesystem::path streamingAssets() const { return dataDir() / "StreamingAssets"; }
+    ~LauncherFixture() override { Clean(); }
 
     void WriteConfig(const std::string& text) const {
         std::ofstream(streamingAssets() / "config.txt", std::ios::binary | std::ios::trunc) << text;

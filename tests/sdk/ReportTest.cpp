@@ -13,13 +13,7 @@ namespace {
 
 class ReportTest : public KXTest::SdkFixture {
 protected:
-    ReportTest() {
-        Engine::ApplicationSettings settings;
-        settings.persistentDataPath = dataDir().string();
-        Engine::Application::Configure(settings);
-        Install(std::make_shared<AndroidBridge>());
-    }
-    ~ReportTest() override { Engine::Application::Configure({}); }
+    ReportTest() { Install(std::make_shared<AndroidBridge>()); }
 
     // The texts that went to the SDK under "Report", in order.
     static std::vector<std::string> Sent() {
@@ -68,11 +62,10 @@ TEST_F(ReportTest, FirstStartFlagOutlivesTheRun) {
     // Another run: the store reads the folder afresh.
     Engine::Application::Configure({});
     Engine::ApplicationSettings settings;
-    settings.persistentDataPath = dataDir().string();
+    settings.persistentDataPath = persistentData().string();
     Engine::Application::Configure(settings);
     JavaCallRecorder::Clear();
     Report::ReportAppStart();
     EXPECT_EQ(Sent(),
               (std::vector<std::string>{R"({"eventType":"app_start","eventData":"{\"is_new\":0}"})"}));
 }
-
