@@ -101,6 +101,7 @@ int main(int argc, char** argv) {
     std::string network;
     std::optional<long long> frames;
     std::optional<double> seconds;
+    double networkAfter = 0;
     app.add_option("--streaming-assets", streamingAssets, "the app's read-only files (config.txt)")
         ->capture_default_str()
         ->check(CLI::ExistingDirectory);
@@ -108,6 +109,9 @@ int main(int argc, char** argv) {
                    "folder kept across runs (default: $XDG_DATA_HOME/kx/<identifier>)");
     app.add_option("--network", network, "network reachability (default: what the device says)")
         ->check(CLI::IsMember({"wifi", "mobile", "none"}));
+    app.add_option("--network-after", networkAfter,
+                   "seconds without a network before --network comes up (shows the launcher waiting)")
+        ->check(CLI::NonNegativeNumber);
     app.add_option("--identifier", settings.identifier, "app identifier")->capture_default_str();
     app.add_option("--version", settings.version, "app version")->capture_default_str();
     auto* length =
@@ -132,6 +136,8 @@ int main(int argc, char** argv) {
     if (network == "mobile")
         settings.internetReachability = Engine::NetworkReachability::ReachableViaCarrierDataNetwork;
     if (network == "none") settings.internetReachability = Engine::NetworkReachability::NotReachable;
+    const auto reachability = settings.internetReachability;
+    if (networkAfter > 0) settings.internetReachability = Engine::NetworkReachability::NotReachable;
     Engine::Application::Configure(settings);
 
     Engine::ComponentRegistry::Register<GameUpdate>("GameUpdate");
@@ -148,6 +154,10 @@ int main(int argc, char** argv) {
     for (long long frame = 1;; ++frame) {
         Engine::Runtime::Instance().RunFrame();
         const auto now = Clock::now();
+        if (networkAfter > 0 && now - begin >= std::chrono::duration<double>(networkAfter)) {
+            Engine::Application::SetInternetReachability(reachability);
+            networkAfter = 0;
+        }
         if (launcher && watcher.Look(*launcher)) lastChange = now;
         if (Engine::Application::QuitRequested()) break;
         if (frames && frame >= *frames) break;
