@@ -1,0 +1,101 @@
+#include "crash/ExceptionCatcher.h"
+
+#include <atomic>
+#include <mutex>
+#include <utility>
+
+#include "platform/engine/core/GameObject.h"
+
+namespace {
+
+// A text setting; absent until set.
+class TextSetting {
+public:
+    std::optional<std::string> Get() const {
+        std::lock_guard lock(mutex);
+        return value;
+    }
+    void Set(std::optional<std::string> text) {
+        std::lock_guard lock(mutex);
+        value = std::move(text);
+    }
+
+private:
+    mutable std::mutex mutex;
+    std::optional<std::string> value;
+};
+
+std::atomic<bool> gCatchOpen{true};
+TextSetting gRoleName;
+TextSetting gAccount;
+std::atomic<std::int32_t> gCheckInterval{3000};
+std::atomic<std::int32_t> gStackLength{300};
+TextSetting gURL;
+
+} // namespace
+
+ExceptionCatcher* ExceptionCatcher::Create() {
+    return Engine::GameObject::Create("ExceptionCatcher")->AddComponent<ExceptionCatcher>();
+}
+
+bool ExceptionCatcher::CatchOpen() {
+    return gCatchOpen.load(std::memory_order_relaxed);
+}
+void ExceptionCatcher::SetCatchOpen(bool value) {
+    gCatchOpen.store(value, std::memory_order_relaxed);
+}
+std::string ExceptionCatcher::RoleName() {
+    return gRoleName.Get().value_or("");
+}
+void ExceptionCatcher::SetRoleName(std::string value) {
+    gRoleName.Set(std::move(value));
+}
+std::string ExceptionCatcher::Account() {
+    return gAccount.Get().value_or("");
+}
+void ExceptionCatcher::SetAccount(std::string value) {
+    gAccount.Set(std::move(value));
+}
+std::int32_t ExceptionCatcher::CheckInterval() {
+    return gCheckInterval.load(std::memory_order_relaxed);
+}
+void ExceptionCatcher::SetCheckInterval(std::int32_t value) {
+    gCheckInterval.store(value, std::memory_order_relaxed);
+}
+std::int32_t ExceptionCatcher::StackLength() {
+    return gStackLength.load(std::memory_order_relaxed);
+}
+void ExceptionCatcher::SetStackLength(std::int32_t value) {
+    gStackLength.store(value, std::memory_order_relaxed);
+}
+std::optional<std::string> ExceptionCatcher::URL() {
+    return gURL.Get();
+}
+void ExceptionCatcher::SetURL(std::optional<std::string> value) {
+    gURL.Set(std::move(value));
+}
+
+void ExceptionCatcher::Start() {
+    Engine::Object::DontDestroyOnLoad(gameObject());
+    collector_ = std::make_shared<ExceptionCollector>();
+    // The hook holds its own share: a line already in flight on another thread when the hook is removed
+    // still finds the collector alive.
+    hook_ = [collector = collector_](const std::string& logString, const std::string& stackTrace,
+                                     Engine::LogType type) {
+        collector->HandleLogThreaded(logString, stackTrace, type);
+    };
+    Engine::Debug::AddLogHandler(hook_);
+    ExceptionCollector::StartWorker(collector_);
+}
+
+void ExceptionCatcher::Update() {
+    std::string str;
+    if (!collector_->TryTakeReport(str)) return;
+    const auto url = URL();
+    if (!url || url->empty()) return;
+    // Upload comes with the engine's web request.
+}
+
+void ExceptionCatcher::OnDestroy() {
+    if (hook_) Engine::Debug::RemoveLogHandler(hook_);
+}
