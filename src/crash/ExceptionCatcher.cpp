@@ -93,7 +93,20 @@ void ExceptionCatcher::Update() {
     if (!collector_->TryTakeReport(str)) return;
     const auto url = URL();
     if (!url || url->empty()) return;
-    // Upload comes with the engine's web request.
+    StartCoroutine(SendOne(std::move(str)));
+}
+
+Engine::Coroutine ExceptionCatcher::SendOne(std::string str) {
+    // Released when the sequence ends, also when it is stopped mid-flight (which aborts the transfer).
+    const auto request = PostJson(URL().value_or(""), str);
+    co_await request->SendWebRequest();
+}
+
+std::shared_ptr<Engine::WebRequest> ExceptionCatcher::PostJson(const std::string& url,
+                                                               const std::string& jsonData) {
+    auto request = Engine::WebRequest::Post(url, jsonData);
+    request->SetTimeout(5);
+    return request;
 }
 
 void ExceptionCatcher::OnDestroy() {
