@@ -79,6 +79,14 @@ std::int64_t UnixSeconds() {
         .count();
 }
 
+// Empty, keeping the text's storage for the record's next use.
+void Clear(std::optional<std::string>& text) {
+    if (text)
+        text->clear();
+    else
+        text.emplace();
+}
+
 void Count(ExceptionInfo& info) {
     if (info.count < INT32_MAX) ++info.count;
 }
@@ -98,7 +106,7 @@ void ExceptionCollector::HandleLogThreaded(const std::string& logString, const s
 void ExceptionCollector::SaveException(std::string_view message, std::string_view stackTrace,
                                        std::string_view type) {
     try {
-        const auto key = static_cast<std::uint32_t>(XXH3_64bits(stackTrace.data(), stackTrace.size()));
+        const auto key = KeyOf(stackTrace);
         Shard& shard = ShardOf(key);
         {
             std::lock_guard lock(shard.mutex);
@@ -111,7 +119,7 @@ void ExceptionCollector::SaveException(std::string_view message, std::string_vie
         // Filled outside the lock, so other lines of this shard need not wait for the copies.
         const std::int32_t stackLength = ExceptionCatcher::StackLength();
         if (stackLength < 0) throw Base::ArgumentOutOfRangeException("StackLength must not be negative");
-        auto info = FetchInfo();
+        auto info = FetchInfo(key);
         info->roleName = ExceptionCatcher::RoleName();
         info->account = ExceptionCatcher::Account();
         info->time = UnixSeconds();
@@ -126,28 +134,32 @@ void ExceptionCollector::SaveException(std::string_view message, std::string_vie
             // Another thread recorded the same failure meanwhile.
             Count(*entry->second);
             lock.unlock();
-            RecycleInfo(std::move(info));
+            RecycleInfo(key, std::move(info));
         }
     } catch (...) {
         ReportFailure(std::current_exception());
     }
 }
 
-std::unique_ptr<ExceptionInfo> ExceptionCollector::FetchInfo() {
+std::uint32_t ExceptionCollector::KeyOf(std::string_view stackTrace) {
+    return static_cast<std::uint32_t>(XXH3_64bits(stackTrace.data(), stackTrace.size()));
+}
+
+std::unique_ptr<ExceptionInfo> ExceptionCollector::FetchInfo(std::uint32_t key) {
     std::unique_ptr<ExceptionInfo> info;
-    if (freeInfosQueue.try_dequeue(info)) return info;
+    if (ShardOf(key).freeInfosQueue.try_dequeue(info)) return info;
     return std::make_unique<ExceptionInfo>();
 }
 
-void ExceptionCollector::RecycleInfo(std::unique_ptr<ExceptionInfo> info) {
+void ExceptionCollector::RecycleInfo(std::uint32_t key, std::unique_ptr<ExceptionInfo> info) {
     info->time = 0;
-    info->logType.emplace();
-    info->stackTrace.emplace();
-    info->logString.emplace();
+    Clear(info->logType);
+    Clear(info->stackTrace);
+    Clear(info->logString);
     info->roleName.clear();
     info->account.clear();
     info->count = 0;
-    freeInfosQueue.enqueue(std::move(info));
+    ShardOf(key).freeInfosQueue.enqueue(std::move(info));
 }
 
 void ExceptionCollector::FlushInfos() {
@@ -160,7 +172,7 @@ void ExceptionCollector::FlushInfos() {
         }
         for (auto& [key, info] : taken) {
             sendStrs.enqueue(ToJson(*info));
-            RecycleInfo(std::move(info));
+            RecycleInfo(key, std::move(info));
         }
     }
 }

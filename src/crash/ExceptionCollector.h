@@ -3,10 +3,11 @@
 // `infos` on whatever thread logs, and the worker turns them into report texts in `sendStrs`.
 //
 // `infos` is split into shards, each a small map under its own lock, so threads that log different
-// failures rarely meet. A record is filled before it enters its shard and counted only under the shard's
-// lock, and a pass takes a shard's records out under that lock before it writes any of them. So a pass
-// never sees a half-filled record, an occurrence counted during a pass is either in that pass's reports
-// or in the next pass's, and a record the hook can still reach is never recycled.
+// failures rarely meet; for the same reason each shard keeps its own queue of recycled records. A record is
+// filled before it enters its shard and counted only under the shard's lock, and a pass takes a shard's
+// records out under that lock before it writes any of them. So a pass never sees a half-filled record, an
+// occurrence counted during a pass is either in that pass's reports or in the next pass's, and a record the
+// hook can still reach is never recycled.
 //
 // Shared by the component, its log hook and its worker, so a log line still in flight on another thread
 // or a worker outliving the component never touches a destroyed collector.
@@ -36,8 +37,13 @@ public:
     // Records one occurrence; `type` is the log type's name.
     void SaveException(std::string_view message, std::string_view stackTrace, std::string_view type);
 
-    std::unique_ptr<ExceptionInfo> FetchInfo();
-    void RecycleInfo(std::unique_ptr<ExceptionInfo> info);
+    // The merge key: a hash of the whole trace, before any cut.
+    static std::uint32_t KeyOf(std::string_view stackTrace);
+
+    // A recycled record of the key's shard, or a new one.
+    std::unique_ptr<ExceptionInfo> FetchInfo(std::uint32_t key);
+    // Clears the record and keeps it for reuse in the key's shard.
+    void RecycleInfo(std::uint32_t key, std::unique_ptr<ExceptionInfo> info);
 
     // One pass of the worker: every record leaves `infos` as a report text in `sendStrs` and is recycled.
     // Passes run one at a time, so once a pass returns, everything recorded before it began is in `sendStrs`.
@@ -58,12 +64,12 @@ private:
     struct alignas(64) Shard {
         std::mutex mutex;
         InfoMap infos;
+        moodycamel::ConcurrentQueue<std::unique_ptr<ExceptionInfo>> freeInfosQueue;
     };
 
     Shard& ShardOf(std::uint32_t key) { return infos[key >> (32 - kShardBits)]; }
 
     std::array<Shard, 1 << kShardBits> infos;
     std::mutex passMutex;
-    moodycamel::ConcurrentQueue<std::unique_ptr<ExceptionInfo>> freeInfosQueue;
     moodycamel::ConcurrentQueue<std::string> sendStrs;
 };

@@ -147,7 +147,8 @@ TEST_F(ExceptionCollectorTest, ClosedCatchIgnoresNewLinesButKeepsWhatItHas) {
 }
 
 TEST_F(ExceptionCollectorTest, RecycledRecordsComeBackClearedAndAreReused) {
-    auto info = collector.FetchInfo();
+    const auto key = ExceptionCollector::KeyOf("trace");
+    auto info = collector.FetchInfo(key);
     EXPECT_EQ(
         ToJson(*info),
         R"({"time":0,"logType":null,"stackTrace":null,"logString":null,"roleName":"","account":"","count":0})");
@@ -159,17 +160,17 @@ TEST_F(ExceptionCollectorTest, RecycledRecordsComeBackClearedAndAreReused) {
     info->account = "a";
     info->count = 3;
     auto* const record = info.get();
-    collector.RecycleInfo(std::move(info));
-    auto again = collector.FetchInfo();
+    collector.RecycleInfo(key, std::move(info));
+    auto again = collector.FetchInfo(key);
     EXPECT_EQ(again.get(), record);
     EXPECT_EQ(
         ToJson(*again),
         R"({"time":0,"logType":"","stackTrace":"","logString":"","roleName":"","account":"","count":0})");
-    collector.RecycleInfo(std::move(again));
+    collector.RecycleInfo(key, std::move(again));
 
     Log("m", "trace");      // takes the record from the queue
     collector.FlushInfos(); // and gives it back
-    EXPECT_EQ(collector.FetchInfo().get(), record);
+    EXPECT_EQ(collector.FetchInfo(key).get(), record);
 }
 
 TEST_F(ExceptionCollectorTest, ReportIsCompactJsonInFieldOrder) {
