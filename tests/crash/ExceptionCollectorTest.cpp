@@ -1,6 +1,8 @@
 #include "crash/ExceptionCollector.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -210,4 +212,22 @@ TEST_F(ExceptionCollectorTest, FailedRecordingIsLoggedOnceAndTheCollectorCarries
 
     Log("fine", "trace");
     EXPECT_EQ(Flush().size(), 1u);
+}
+
+TEST(ExceptionCollectorWorker, IsStoppedAndJoinedWhenTheProcessEnds) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EXIT(
+        {
+            ExceptionCatcher::SetCheckInterval(3'600'000);
+            {
+                auto collector = std::make_shared<ExceptionCollector>();
+                ExceptionCollector::StartWorker(collector);
+                collector->SaveException("left over", "trace", "Error");
+            }
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    // The sleeping worker is woken, not waited for.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
 }
