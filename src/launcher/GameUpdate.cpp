@@ -3,6 +3,7 @@
 #include <chrono>
 #include <ctime>
 
+#include "crash/ExceptionCatcher.h"
 #include "framework/core/EventSystem.h"
 #include "framework/core/KXEvent.h"
 #include "launcher/Config.h"
@@ -50,6 +51,14 @@ void OnLoginFromBox(const std::optional<std::string>& text) {
 }
 
 } // namespace
+
+void GameUpdate::CreateCrashReporter() {
+    ExceptionCatcher::Create();
+}
+
+void GameUpdate::SetCrashReportAddress(const std::optional<std::string>& address) {
+    ExceptionCatcher::SetURL(address);
+}
 
 void GameUpdate::Start() {
     CreateCrashReporter();

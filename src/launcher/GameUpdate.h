@@ -55,8 +55,8 @@ protected:
     virtual std::shared_ptr<ISDKBridge> CreateBridge();
 
     // The crash reporter: made first at start; given its upload address from the lookup answer.
-    virtual void CreateCrashReporter() {}
-    virtual void SetCrashReportAddress(const std::optional<std::string>&) {}
+    virtual void CreateCrashReporter();
+    virtual void SetCrashReportAddress(const std::optional<std::string>& address);
 
     // The screen: bound at start, background picture loading started after the status listener;
     // every frame the status is shown before the gate and the spinner turned after it.

@@ -7,6 +7,7 @@
 
 #include "CdnProcess.h"
 #include "LauncherFixture.h"
+#include "crash/ExceptionCatcher.h"
 #include "platform/engine/core/Time.h"
 #include "platform/engine/io/PlayerPrefs.h"
 
@@ -206,6 +207,8 @@ TEST_F(GameUpdateLookupTest, TypeOneSetsReportAddressThenGoesOffline) {
     ASSERT_TRUE(RunStartSequence(launcher));
     const auto n = launcher->calls.size();
     EXPECT_EQ(launcher->calls[n - 2], "SetCrashReportAddress http://bugs.example/1");
+    EXPECT_EQ(ExceptionCatcher::URL(), "http://bugs.example/1");
+    ExceptionCatcher::SetURL(std::nullopt);
     EXPECT_EQ(launcher->calls[n - 1], "InitLocalOffline");
     EXPECT_EQ(launcher->defaultHostServer, "");
     EXPECT_EQ(launcher->playMode, ResourcePlayMode::EditorSimulateMode);

@@ -52,6 +52,7 @@ TEST_F(GameUpdateStartTest, OffDeviceStartOpensGateOnFirstFrame) {
     EXPECT_EQ(launcher->showText, "加载中 10%");
     EXPECT_EQ(SDKManager::Instance().Infos.at("deviceID"), "unknown");
     EXPECT_NE(Engine::GameObject::Find("SDKManager"), nullptr);
+    EXPECT_NE(Engine::GameObject::Find("ExceptionCatcher"), nullptr);
     EXPECT_TRUE(Engine::Application::runInBackground());
     EXPECT_EQ(Engine::Screen::sleepTimeout(), Engine::SleepTimeout::NeverSleep);
 

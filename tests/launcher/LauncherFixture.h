@@ -32,9 +32,13 @@ protected:
     std::shared_ptr<ISDKBridge> CreateBridge() override {
         return bridge ? bridge : GameUpdate::CreateBridge();
     }
-    void CreateCrashReporter() override { calls.push_back("CreateCrashReporter"); }
+    void CreateCrashReporter() override {
+        calls.push_back("CreateCrashReporter");
+        GameUpdate::CreateCrashReporter();
+    }
     void SetCrashReportAddress(const std::optional<std::string>& url) override {
         calls.push_back("SetCrashReportAddress " + url.value_or("<absent>"));
+        GameUpdate::SetCrashReportAddress(url);
     }
     void BindScreen() override { calls.push_back("BindScreen"); }
     void LoadBackground() override { calls.push_back("LoadBackground"); }
