@@ -50,7 +50,7 @@ public:
         CheckKeys(document, {"objects"}, source_);
         try {
             for (const auto& node : document["objects"])
-                roots_.push_back(MakeObject(node, parent_, source_));
+                MakeObject(node, parent_, "");
             for (const auto& pending : pending_)
                 SetFields(pending);
         } catch (...) {
@@ -89,21 +89,24 @@ public:
     std::string Where() const override { return where_; }
 
 private:
-    GameObject* MakeObject(const json& node, Transform* parent, const std::string& parentWhere) {
+    void MakeObject(const json& node, Transform* parent, const std::string& parentPath) {
         if (!node.is_object() || !node.contains("name") || !node["name"].is_string())
-            throw Base::FormatException(parentWhere + ": an object needs a \"name\"");
+            throw Base::FormatException(source_ + ": " + (parentPath.empty() ? "" : parentPath + ": ") +
+                                        "an object needs a \"name\"");
         const std::string name = node["name"].get<std::string>();
-        const std::string where = parentWhere + "/" + name;
+        const std::string path = parentPath.empty() ? name : parentPath + "/" + name;
+        const std::string where = source_ + ": " + path;
         CheckKeys(node, kObjectKeys, where);
         where_ = where;
 
+        const bool active = node.contains("active") ? SceneValue<bool>::Read(node["active"], *this) : true;
         const bool isRect = node.contains("rect");
         GameObject* go =
             isRect ? GameObject::Create<RectTransform>(name, parent) : GameObject::Create(name, parent);
-        const bool active = node.contains("active") ? SceneValue<bool>::Read(node["active"], *this) : true;
         // Roots stay inactive until the whole file is read; below them the flags are set at once.
         if (parent == parent_) {
             go->SetActive(false);
+            roots_.push_back(go);
             rootActive_.push_back(active);
         } else {
             go->SetActive(active);
@@ -127,9 +130,8 @@ private:
             if (!node["children"].is_array())
                 throw Base::FormatException(where + ": \"children\" must be an array");
             for (const auto& child : node["children"])
-                MakeObject(child, go->transform(), where);
+                MakeObject(child, go->transform(), path);
         }
-        return go;
     }
 
     void ReadRect(const json& node, RectTransform& rect, const std::string& where) {
