@@ -20,9 +20,11 @@ void PlainLoop(benchmark::State& state) {
     const auto listeners = static_cast<int>(state.range(0));
     std::vector<Sink> sinks(listeners);
     std::vector<std::function<void(std::int32_t)>> calls;
-    for (auto& s : sinks) calls.emplace_back([&s](std::int32_t v) { s.Add(v); });
+    for (auto& s : sinks)
+        calls.emplace_back([&s](std::int32_t v) { s.Add(v); });
     for (auto _ : state) {
-        for (const auto& call : calls) call(1);
+        for (const auto& call : calls)
+            call(1);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * listeners);
@@ -32,7 +34,8 @@ void EventBus(benchmark::State& state) {
     const auto listeners = static_cast<int>(state.range(0));
     std::vector<Sink> sinks(listeners);
     auto bus = KX::EventSystem<std::int32_t>::Create("bench");
-    for (auto& s : sinks) bus->AddListener(7, {&s, &Sink::Add});
+    for (auto& s : sinks)
+        bus->AddListener(7, {&s, &Sink::Add});
     for (auto _ : state) {
         bus->Dispatch(7, 1);
         benchmark::ClobberMemory();
@@ -44,7 +47,8 @@ void Signals2(benchmark::State& state) {
     const auto listeners = static_cast<int>(state.range(0));
     std::vector<Sink> sinks(listeners);
     boost::signals2::signal<void(std::int32_t)> signal;
-    for (auto& s : sinks) signal.connect([&s](std::int32_t v) { s.Add(v); });
+    for (auto& s : sinks)
+        signal.connect([&s](std::int32_t v) { s.Add(v); });
     for (auto _ : state) {
         signal(1);
         benchmark::ClobberMemory();

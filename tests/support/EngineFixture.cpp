@@ -4,17 +4,28 @@
 #include <thread>
 
 #include "platform/engine/core/Runtime.h"
+#include "platform/engine/io/Application.h"
+#include "platform/engine/io/WebTransport.h"
 
 namespace KXTest {
 
 EngineFixture::EngineFixture() {
     clock_->Set(1000.0);
     Engine::Clock::Use(clock_);
+    std::filesystem::create_directories(streamingAssets());
+    std::filesystem::create_directories(persistentData());
+    Engine::ApplicationSettings settings;
+    settings.streamingAssetsPath = streamingAssets().string();
+    settings.persistentDataPath = persistentData().string();
+    settings.internetReachability = Engine::NetworkReachability::ReachableViaLocalAreaNetwork;
+    Engine::Application::Configure(settings);
     Engine::Runtime::Reset();
 }
 
 EngineFixture::~EngineFixture() {
+    Engine::WebTransport::Shutdown();
     Engine::Runtime::Reset();
+    Engine::Application::Configure({});
     Engine::Clock::Use(std::make_shared<Engine::SystemClock>());
 }
 
@@ -24,7 +35,8 @@ void EngineFixture::Step(float frameTime) {
 }
 
 void EngineFixture::StepFrames(int count, float frameTime) {
-    for (int i = 0; i < count; ++i) Step(frameTime);
+    for (int i = 0; i < count; ++i)
+        Step(frameTime);
 }
 
 bool EngineFixture::StepUntil(const std::function<bool()>& done, int maxFrames, float frameTime) {

@@ -86,6 +86,7 @@ LocalHttpServer::LocalHttpServer() : impl_(std::make_unique<Impl>()) {
     server.set_write_timeout(std::chrono::seconds(2));
     // One request per connection: a connection kept open would hold up the destructor.
     server.set_keep_alive_max_count(1);
+    server.set_tcp_nodelay(true);
 
     auto handle = [this](const httplib::Request& request, httplib::Response& response) {
         RecordedRequest recorded{request.method, request.path, {}, {}, request.body};
@@ -144,7 +145,8 @@ LocalHttpServer::LocalHttpServer() : impl_(std::make_unique<Impl>()) {
         ended->store(true);
     });
     // A stop before the accept loop runs would be missed, and the destructor would wait forever.
-    while (!server.is_running() && !ended->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!server.is_running() && !ended->load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 LocalHttpServer::~LocalHttpServer() {

@@ -26,7 +26,8 @@ std::vector<LogLine> LogCapture::Lines() const {
 
 std::vector<std::string> LogCapture::Messages() const {
     std::vector<std::string> out;
-    for (const auto& line : Lines()) out.push_back(line.message);
+    for (const auto& line : Lines())
+        out.push_back(line.message);
     return out;
 }
 

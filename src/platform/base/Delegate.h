@@ -14,21 +14,15 @@
 
 namespace Base {
 
-template <class Signature>
-class Delegate;
+template <class Signature> class Delegate;
 
-template <class R, class... Args>
-class Delegate<R(Args...)> {
+template <class R, class... Args> class Delegate<R(Args...)> {
 public:
     Delegate() = default;
 
-    template <class T>
-    Delegate(T* target, R (T::*method)(Args...)) {
-        BindMember<T>(target, method);
-    }
+    template <class T> Delegate(T* target, R (T::*method)(Args...)) { BindMember<T>(target, method); }
 
-    template <class T>
-    Delegate(const T* target, R (T::*method)(Args...) const) {
+    template <class T> Delegate(const T* target, R (T::*method)(Args...) const) {
         BindMember<const T>(target, method);
     }
 
@@ -41,9 +35,10 @@ public:
     }
 
     template <class F>
-        requires(!std::is_same_v<std::decay_t<F>, Delegate> && std::is_invocable_r_v<R, F&, Args...> &&
-                 !std::is_pointer_v<std::decay_t<F>> && !std::is_function_v<std::remove_reference_t<F>>)
-    Delegate(F&& callable) : callable_(std::forward<F>(callable)) {
+    requires(!std::is_same_v<std::decay_t<F>, Delegate> && std::is_invocable_r_v<R, F&, Args...> &&
+             !std::is_pointer_v<std::decay_t<F>> && !std::is_function_v<std::remove_reference_t<F>>)
+        Delegate(F&& callable)
+        : callable_(std::forward<F>(callable)) {
         identity_.kind = Kind::Token;
         identity_.token = NextToken();
         invoke_ = [](const Delegate& d, Args... a) -> R { return d.callable_(std::forward<Args>(a)...); };
@@ -52,7 +47,9 @@ public:
     R operator()(Args... args) const { return invoke_(*this, std::forward<Args>(args)...); }
     explicit operator bool() const noexcept { return invoke_ != nullptr; }
 
-    friend bool operator==(const Delegate& a, const Delegate& b) noexcept { return a.identity_ == b.identity_; }
+    friend bool operator==(const Delegate& a, const Delegate& b) noexcept {
+        return a.identity_ == b.identity_;
+    }
 
 private:
     enum class Kind : std::uint8_t { Empty, Member, Free, Token };
@@ -72,20 +69,17 @@ private:
         }
     };
 
-    template <class Pointer>
-    void Store(Pointer p) {
+    template <class Pointer> void Store(Pointer p) {
         static_assert(sizeof(Pointer) <= sizeof(Identity::code));
         std::memcpy(identity_.code, &p, sizeof(Pointer));
     }
-    template <class Pointer>
-    Pointer Load() const {
+    template <class Pointer> Pointer Load() const {
         Pointer p;
         std::memcpy(&p, identity_.code, sizeof(Pointer));
         return p;
     }
 
-    template <class T, class Method>
-    void BindMember(T* target, Method method) {
+    template <class T, class Method> void BindMember(T* target, Method method) {
         identity_.kind = Kind::Member;
         identity_.target = target;
         identity_.type = &typeid(T);

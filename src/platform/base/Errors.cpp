@@ -10,7 +10,8 @@ namespace Base {
 namespace {
 std::string Demangle(const char* name) {
     int status = 0;
-    std::unique_ptr<char, void (*)(void*)> text(abi::__cxa_demangle(name, nullptr, nullptr, &status), std::free);
+    std::unique_ptr<char, void (*)(void*)> text(abi::__cxa_demangle(name, nullptr, nullptr, &status),
+                                                std::free);
     return status == 0 && text ? std::string(text.get()) : std::string(name);
 }
 } // namespace

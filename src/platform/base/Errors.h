@@ -12,7 +12,8 @@ namespace Base {
 // Captures the stack where it is made, so a logged error shows where it was thrown.
 class Exception : public std::runtime_error {
 public:
-    explicit Exception(const std::string& message) : std::runtime_error(message), trace_(StackTrace::Capture(1)) {}
+    explicit Exception(const std::string& message)
+        : std::runtime_error(message), trace_(StackTrace::Capture(1)) {}
     virtual const char* TypeName() const noexcept { return "Exception"; }
     const StackTrace& trace() const noexcept { return trace_; }
 

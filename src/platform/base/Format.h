@@ -7,8 +7,7 @@
 
 namespace Base {
 
-template <class... Args>
-std::string Format(fmt::format_string<Args...> format, Args&&... args) {
+template <class... Args> std::string Format(fmt::format_string<Args...> format, Args&&... args) {
     return fmt::format(format, std::forward<Args>(args)...);
 }
 

@@ -36,7 +36,9 @@ Decoded DecodeAt(std::string_view s, std::size_t i) {
     return {cp, need + 1};
 }
 
-std::size_t UnitsOf(char32_t cp) { return cp >= 0x10000 ? 2 : 1; }
+std::size_t UnitsOf(char32_t cp) {
+    return cp >= 0x10000 ? 2 : 1;
+}
 
 // Byte offset after walking at most `units` whole characters from `from`.
 std::size_t Advance(std::string_view s, std::size_t from, std::size_t units) {

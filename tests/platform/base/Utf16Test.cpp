@@ -19,9 +19,10 @@ TEST(Utf16, PrefixNeverSplitsACharacter) {
         const char* expected;
     } cases[] = {
         {"abc", 2, "ab"}, {"abc", 10, "abc"}, {"a😀b", 1, "a"}, {"a😀b", 2, "a"},
-        {"a😀b", 3, "a😀"}, {"等待", 1, "等"}, {"", 5, ""},
+        {"a😀b", 3, "a😀"}, {"等待", 1, "等"},  {"", 5, ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(Utf16Prefix(c.text, c.units), c.expected) << c.text << " " << c.units;
+    for (const auto& c : cases)
+        EXPECT_EQ(Utf16Prefix(c.text, c.units), c.expected) << c.text << " " << c.units;
 }
 
 TEST(Utf16, SubstringAndRoundTrip) {

@@ -115,6 +115,7 @@ private:
         folder_ = std::move(folder);
         values_.clear();
         dirty_ = false;
+        warnedNoFolder_ = false;
         if (!folder_.empty()) Load(fs::path(folder_) / kFileName);
     }
 

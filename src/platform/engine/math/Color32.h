@@ -24,7 +24,7 @@ struct Color32 {
     static Color32 Lerp(Color32 x, Color32 y, float t) { return LerpUnclamped(x, y, Mathf::Clamp01(t)); }
     static Color32 LerpUnclamped(Color32 x, Color32 y, float t) {
         const auto mix = [t](uint8_t from, uint8_t to) {
-            return static_cast<uint8_t>(static_cast<int>(from + (to - from) * t));
+            return static_cast<uint8_t>(Mathf::Clamp(from + (to - from) * t, 0.0f, 255.0f));
         };
         return {mix(x.r, y.r), mix(x.g, y.g), mix(x.b, y.b), mix(x.a, y.a)};
     }

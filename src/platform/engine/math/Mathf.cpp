@@ -1,5 +1,7 @@
 #include "platform/engine/math/Mathf.h"
 
+#include "platform/engine/core/Time.h"
+
 namespace Engine::Mathf {
 
 float SmoothDamp(float current, float target, float& currentVelocity, float smoothTime, float maxSpeed,
@@ -21,6 +23,10 @@ float SmoothDamp(float current, float target, float& currentVelocity, float smoo
         currentVelocity = deltaTime > 0.0f ? (output - originalTarget) / deltaTime : 0.0f;
     }
     return output;
+}
+
+float SmoothDamp(float current, float target, float& currentVelocity, float smoothTime, float maxSpeed) {
+    return SmoothDamp(current, target, currentVelocity, smoothTime, maxSpeed, Time::deltaTime());
 }
 
 } // namespace Engine::Mathf

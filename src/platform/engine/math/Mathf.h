@@ -73,22 +73,33 @@ inline float PingPong(float t, float length) {
     return length - std::fabs(t - length);
 }
 
-// Critically damped spring towards target; the caller keeps currentVelocity between frames.
+// Critically damped spring towards target; the caller keeps currentVelocity between frames. Without a
+// deltaTime it steps by the current frame's Time::deltaTime().
 float SmoothDamp(float current, float target, float& currentVelocity, float smoothTime, float maxSpeed,
                  float deltaTime);
+float SmoothDamp(float current, float target, float& currentVelocity, float smoothTime,
+                 float maxSpeed = Infinity);
+
+// Float to int32 as the Arm devices convert: out-of-range values saturate, NaN gives 0.
+inline int32_t ToInt32Saturating(float f) {
+    if (std::isnan(f)) return 0;
+    if (f <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
+    if (f >= 2147483648.0f) return std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(f);
+}
 
 // Halves round to the even neighbour, as the engine's rounding does.
 inline float Round(float f) {
     return std::nearbyint(f);
 }
 inline int32_t RoundToInt(float f) {
-    return static_cast<int32_t>(std::nearbyint(f));
+    return ToInt32Saturating(std::nearbyint(f));
 }
 inline int32_t FloorToInt(float f) {
-    return static_cast<int32_t>(std::floor(f));
+    return ToInt32Saturating(std::floor(f));
 }
 inline int32_t CeilToInt(float f) {
-    return static_cast<int32_t>(std::ceil(f));
+    return ToInt32Saturating(std::ceil(f));
 }
 
 } // namespace Engine::Mathf

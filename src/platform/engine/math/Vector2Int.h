@@ -25,7 +25,7 @@ struct Vector2Int {
     static constexpr Vector2Int right() { return {1, 0}; }
 
     constexpr int32_t sqrMagnitude() const { return x * x + y * y; }
-    float magnitude() const { return std::sqrt(static_cast<float>(x * x + y * y)); }
+    float magnitude() const { return std::sqrt(static_cast<float>(x) * x + static_cast<float>(y) * y); }
 
     static float Distance(Vector2Int a, Vector2Int b) { return (a - b).magnitude(); }
     static constexpr Vector2Int Min(Vector2Int a, Vector2Int b) {

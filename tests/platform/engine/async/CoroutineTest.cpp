@@ -40,7 +40,8 @@ public:
     Coroutine Forever() {
         ++*locals;
         Tracker tracker{locals};
-        for (;;) co_await NextFrame{};
+        for (;;)
+            co_await NextFrame{};
     }
 
     Coroutine AwaitTask(Task<int> task) {

@@ -63,8 +63,9 @@ TEST_F(LifecycleTest, InactiveObjectAwakesWhenActivatedAndStartsOnce) {
     parent->SetActive(false);
     parent->SetActive(true);
     Step();
-    EXPECT_EQ(gEvents, (std::vector<std::string>{"c.Awake", "c.OnEnable", "c.Start", "c.Update", "c.LateUpdate",
-                                                 "c.OnDisable", "c.OnEnable", "c.Update", "c.LateUpdate"}));
+    EXPECT_EQ(gEvents,
+              (std::vector<std::string>{"c.Awake", "c.OnEnable", "c.Start", "c.Update", "c.LateUpdate",
+                                        "c.OnDisable", "c.OnEnable", "c.Update", "c.LateUpdate"}));
 }
 
 TEST_F(LifecycleTest, DestroyTakesEffectAtEndOfFrameAndRefsReadAbsent) {

@@ -11,13 +11,12 @@
 
 #include "platform/base/Errors.h"
 #include "platform/engine/async/MainThread.h"
-#include "platform/engine/core/Clock.h"
+#include "platform/engine/core/GameObject.h"
 #include "platform/engine/io/WebRequest.h"
 #include "platform/engine/io/WebTransport.h"
+#include "support/EngineFixture.h"
 #include "support/LocalHttpServer.h"
 #include "support/TempDir.h"
-
-#include "Pump.h"
 
 namespace KXTest {
 namespace {
@@ -25,12 +24,26 @@ namespace {
 using Engine::WebRequest;
 using Engine::WebRequestResult;
 
-// Sends the request and runs the main thread until it is done.
-std::shared_ptr<WebRequest> Send(std::shared_ptr<WebRequest> request) {
-    auto operation = request->SendWebRequest();
-    EXPECT_TRUE(PumpUntil([&] { return operation->isDone(); })) << request->url();
-    return request;
-}
+class WebRequestTest : public EngineFixture {
+protected:
+    // Sends the request and steps frames until it is done.
+    std::shared_ptr<WebRequest> Send(std::shared_ptr<WebRequest> request) {
+        auto operation = request->SendWebRequest();
+        EXPECT_TRUE(PumpUntil([&] { return operation->isDone(); })) << request->url();
+        return request;
+    }
+
+    // Steps frames in which no engine time passes, while real time does; false if `limit` passes first.
+    bool StepStillUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            Step(0.0f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+};
 
 std::string Encode(const std::vector<uint8_t>& rgba, int width, int height, bool png) {
     std::string out;
@@ -44,7 +57,7 @@ std::string Encode(const std::vector<uint8_t>& rgba, int width, int height, bool
     return out;
 }
 
-TEST(WebRequest, GetCompletesOnTheMainThreadWithTheAnswer) {
+TEST_F(WebRequestTest, GetCompletesOnTheMainThreadWithTheAnswer) {
     LocalHttpServer server;
     server.On("/config.txt", Answer{.body = "{\"resType\":4}"});
     auto request = WebRequest::Get(server.Url("/config.txt?v=1"));
@@ -70,6 +83,40 @@ TEST(WebRequest, GetCompletesOnTheMainThreadWithTheAnswer) {
     EXPECT_EQ(received[0].Header("X-Client"), "kx");
 }
 
+class Loader : public Engine::Behaviour {
+public:
+    std::shared_ptr<std::string> text = std::make_shared<std::string>();
+
+    Engine::Coroutine Load(std::string url) {
+        auto result = text;
+        auto request = WebRequest::Get(std::move(url));
+        co_await request->SendWebRequest();
+        *result = request->downloadHandler().text();
+    }
+};
+
+TEST_F(WebRequestTest, ASequenceAwaitsTheRequest) {
+    LocalHttpServer server;
+    server.On("/config.txt", Answer{.body = "config"});
+    auto* loader = Engine::GameObject::Create("loader")->AddComponent<Loader>();
+    loader->StartCoroutine(loader->Load(server.Url("/config.txt")));
+    ASSERT_TRUE(PumpUntil([&] { return !loader->text->empty(); }));
+    EXPECT_EQ(*loader->text, "config");
+}
+
+TEST_F(WebRequestTest, ASequenceWhoseOwnerIsDestroyedLetsItsRequestGo) {
+    LocalHttpServer server;
+    server.On("/late", Answer{.body = "late", .delay = std::chrono::milliseconds(20)});
+    auto* loader = Engine::GameObject::Create("loader")->AddComponent<Loader>();
+    auto text = loader->text;
+    loader->StartCoroutine(loader->Load(server.Url("/late")));
+    ASSERT_TRUE(server.WaitForRequests(1, std::chrono::seconds(5)));
+
+    Engine::Object::Destroy(loader->gameObject());
+    PumpUntil([] { return false; }, 0.1);
+    EXPECT_EQ(*text, "");
+}
+
 struct FailureCase {
     const char* name;
     Answer answer;
@@ -78,7 +125,7 @@ struct FailureCase {
     const char* error;
 };
 
-class WebRequestFailure : public testing::TestWithParam<FailureCase> {};
+class WebRequestFailure : public WebRequestTest, public testing::WithParamInterface<FailureCase> {};
 
 TEST_P(WebRequestFailure, ReportsResultAndError) {
     const FailureCase& failure = GetParam();
@@ -109,14 +156,14 @@ INSTANTIATE_TEST_SUITE_P(
                                 WebRequestResult::ConnectionError, 302, "Unsupported protocol"}),
     [](const auto& param) { return std::string(param.param.name); });
 
-TEST(WebRequest, AnErrorAnswerKeepsItsBody) {
+TEST_F(WebRequestTest, AnErrorAnswerKeepsItsBody) {
     LocalHttpServer server;
     server.On("/missing", Answer{.status = 404, .body = "no such file"});
     auto request = Send(WebRequest::Get(server.Url("/missing")));
     EXPECT_EQ(request->downloadHandler().text(), "no such file");
 }
 
-TEST(WebRequest, RefusedConnectionIsAConnectionError) {
+TEST_F(WebRequestTest, RefusedConnectionIsAConnectionError) {
     std::string url;
     {
         LocalHttpServer gone;
@@ -128,14 +175,7 @@ TEST(WebRequest, RefusedConnectionIsAConnectionError) {
     EXPECT_EQ(request->responseCode(), 0);
 }
 
-class WebRequestTimeout : public testing::Test {
-protected:
-    void SetUp() override { Engine::Clock::Use(clock_); }
-    void TearDown() override { Engine::Clock::Use(std::make_shared<Engine::SystemClock>()); }
-    std::shared_ptr<Engine::SteppedClock> clock_ = std::make_shared<Engine::SteppedClock>();
-};
-
-TEST_F(WebRequestTimeout, EndsAStalledRequestWhenTheEngineClockPassesIt) {
+TEST_F(WebRequestTest, TimeoutEndsAStalledRequestWhenTheEngineClockPassesIt) {
     LocalHttpServer server;
     server.On("/stall", Answer{.fault = Fault::Stall});
     auto request = WebRequest::Get(server.Url("/stall"));
@@ -143,26 +183,26 @@ TEST_F(WebRequestTimeout, EndsAStalledRequestWhenTheEngineClockPassesIt) {
     auto operation = request->SendWebRequest();
     ASSERT_TRUE(server.WaitForRequests(1, std::chrono::seconds(5)));
 
-    clock_->Advance(4.9);
-    EXPECT_FALSE(PumpUntil([&] { return operation->isDone(); }, std::chrono::milliseconds(100)));
-    clock_->Advance(0.2);
-    ASSERT_TRUE(PumpUntil([&] { return operation->isDone(); }));
+    clock().Advance(4.9);
+    EXPECT_FALSE(StepStillUntil([&] { return operation->isDone(); }, std::chrono::milliseconds(100)));
+    clock().Advance(0.2);
+    ASSERT_TRUE(StepStillUntil([&] { return operation->isDone(); }, std::chrono::seconds(10)));
     EXPECT_EQ(request->result(), WebRequestResult::ConnectionError);
     EXPECT_EQ(request->error(), "Request timeout");
 }
 
-TEST_F(WebRequestTimeout, ZeroWaitsForTheAnswer) {
+TEST_F(WebRequestTest, TimeoutZeroWaitsForTheAnswer) {
     LocalHttpServer server;
     server.On("/slow", Answer{.body = "late", .delay = std::chrono::milliseconds(50)});
     auto request = WebRequest::Get(server.Url("/slow"));
     auto operation = request->SendWebRequest();
     ASSERT_TRUE(server.WaitForRequests(1, std::chrono::seconds(5)));
-    clock_->Advance(1e6);
-    ASSERT_TRUE(PumpUntil([&] { return operation->isDone(); }));
+    clock().Advance(1e6);
+    ASSERT_TRUE(StepStillUntil([&] { return operation->isDone(); }, std::chrono::seconds(10)));
     EXPECT_EQ(request->result(), WebRequestResult::Success);
 }
 
-TEST(WebRequest, PostSendsTheRawBodyWithoutExpectOrContentType) {
+TEST_F(WebRequestTest, PostSendsTheRawBodyWithoutExpectOrContentType) {
     LocalHttpServer server;
     server.On("/report", Answer{.body = "ok"});
     std::string body(2 << 20, '\0');
@@ -179,7 +219,7 @@ TEST(WebRequest, PostSendsTheRawBodyWithoutExpectOrContentType) {
     EXPECT_EQ(received[0].Header("Content-Type"), std::nullopt);
 }
 
-TEST(WebRequest, PostCarriesAContentTypeThatIsSet) {
+TEST_F(WebRequestTest, PostCarriesAContentTypeThatIsSet) {
     LocalHttpServer server;
     auto request = WebRequest::Post(server.Url("/report"), "{\"a\":1}");
     request->SetRequestHeader("Content-Type", "application/json");
@@ -190,7 +230,7 @@ TEST(WebRequest, PostCarriesAContentTypeThatIsSet) {
     EXPECT_EQ(received[0].body, "{\"a\":1}");
 }
 
-TEST(WebRequest, TextureRequestDecodesPng) {
+TEST_F(WebRequestTest, TextureRequestDecodesPng) {
     const std::vector<uint8_t> rgba = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0,  255, 255,
                                        1,   2, 3, 4,   5, 6,   7, 8,   9, 10, 11,  12};
     LocalHttpServer server;
@@ -206,7 +246,7 @@ TEST(WebRequest, TextureRequestDecodesPng) {
     EXPECT_EQ(texture->pixels(), rgba);
 }
 
-TEST(WebRequest, TextureRequestDecodesJpeg) {
+TEST_F(WebRequestTest, TextureRequestDecodesJpeg) {
     LocalHttpServer server;
     server.On("/loading.jpg", Answer{.body = Encode(std::vector<uint8_t>(16 * 8 * 4, 200), 16, 8, false)});
     auto request = Send(WebRequest::GetTexture(server.Url("/loading.jpg")));
@@ -218,7 +258,7 @@ TEST(WebRequest, TextureRequestDecodesJpeg) {
     EXPECT_NEAR(texture->pixels()[0], 200, 3);
 }
 
-TEST(WebRequest, TextureRequestOfNoPictureIsADataProcessingError) {
+TEST_F(WebRequestTest, TextureRequestOfNoPictureIsADataProcessingError) {
     LocalHttpServer server;
     server.On("/loading.jpg", Answer{.body = "not a picture"});
     auto request = Send(WebRequest::GetTexture(server.Url("/loading.jpg")));
@@ -228,13 +268,16 @@ TEST(WebRequest, TextureRequestOfNoPictureIsADataProcessingError) {
     EXPECT_EQ(request->downloadHandler().text(), "not a picture");
 }
 
-TEST(WebRequest, ReadsLocalFilesByFileUrlOrAbsolutePath) {
+TEST_F(WebRequestTest, ReadsLocalFilesByFileUrlOrAbsolutePath) {
     TempDir dir;
     const auto file = dir.path() / "with space%.txt";
     std::ofstream(file, std::ios::binary) << "local bytes";
     const std::string urls[] = {"file://" + dir.path().string() + "/with%20space%25.txt", file.string()};
     for (const auto& url : urls) {
-        auto request = Send(WebRequest::Get(url));
+        auto request = WebRequest::Get(url);
+        auto operation = request->SendWebRequest();
+        EXPECT_FALSE(operation->isDone()) << "a file read completes in a later frame";
+        ASSERT_TRUE(PumpUntil([&] { return operation->isDone(); }));
         EXPECT_EQ(request->result(), WebRequestResult::Success) << url << ": " << request->error();
         EXPECT_EQ(request->downloadHandler().text(), "local bytes") << url;
     }
@@ -244,14 +287,14 @@ TEST(WebRequest, ReadsLocalFilesByFileUrlOrAbsolutePath) {
     EXPECT_EQ(missing->error(), "Cannot read file");
 }
 
-TEST(WebRequest, LocalFilesCannotBeWritten) {
+TEST_F(WebRequestTest, LocalFilesCannotBeWritten) {
     TempDir dir;
     auto request = Send(WebRequest::Post("file://" + (dir.path() / "x.txt").string(), "data"));
     EXPECT_EQ(request->result(), WebRequestResult::ConnectionError);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "x.txt"));
 }
 
-TEST(WebRequest, AbortEndsARequestInFlight) {
+TEST_F(WebRequestTest, AbortEndsARequestInFlight) {
     LocalHttpServer server;
     server.On("/stall", Answer{.fault = Fault::Stall});
     auto request = WebRequest::Get(server.Url("/stall"));
@@ -268,7 +311,7 @@ TEST(WebRequest, AbortEndsARequestInFlight) {
     EXPECT_EQ(completions, 1);
 }
 
-TEST(WebRequest, TheOperationAloneKeepsTheRequest) {
+TEST_F(WebRequestTest, TheOperationAloneKeepsTheRequest) {
     LocalHttpServer server;
     server.On("/a", Answer{.body = "kept"});
     auto operation = WebRequest::Get(server.Url("/a"))->SendWebRequest();
@@ -276,7 +319,7 @@ TEST(WebRequest, TheOperationAloneKeepsTheRequest) {
     EXPECT_EQ(operation->webRequest()->downloadHandler().text(), "kept");
 }
 
-TEST(WebRequest, ARequestWhoseOwnerIsGoneEndsQuietly) {
+TEST_F(WebRequestTest, ARequestNobodyHoldsEndsQuietly) {
     LocalHttpServer server;
     server.On("/fast", Answer{.body = "fast"});
     server.On("/late", Answer{.body = "late", .delay = std::chrono::milliseconds(20)});
@@ -287,11 +330,11 @@ TEST(WebRequest, ARequestWhoseOwnerIsGoneEndsQuietly) {
     }
     auto last = Send(WebRequest::Get(server.Url("/late")));
     EXPECT_EQ(last->result(), WebRequestResult::Success);
-    PumpUntil([] { return false; }, std::chrono::milliseconds(50));
+    PumpUntil([] { return false; }, 0.05);
     EXPECT_FALSE(called);
 }
 
-TEST(WebRequest, ShutdownAbortsWhatIsInFlightAndTheNextRequestStartsAgain) {
+TEST_F(WebRequestTest, ShutdownAbortsWhatIsInFlightAndTheNextRequestStartsAgain) {
     LocalHttpServer server;
     server.On("/stall", Answer{.fault = Fault::Stall});
     server.On("/a", Answer{.body = "after"});
@@ -305,7 +348,7 @@ TEST(WebRequest, ShutdownAbortsWhatIsInFlightAndTheNextRequestStartsAgain) {
     EXPECT_EQ(Send(WebRequest::Get(server.Url("/a")))->downloadHandler().text(), "after");
 }
 
-TEST(WebRequest, RejectsMisuse) {
+TEST_F(WebRequestTest, RejectsMisuse) {
     auto request = WebRequest::Get("http://127.0.0.1:1/");
     EXPECT_THROW(request->SetRequestHeader("X-Bad", "a\r\nHost: elsewhere"), Base::ArgumentException);
     EXPECT_THROW(request->SetRequestHeader("Bad Name", "a"), Base::ArgumentException);

@@ -1,4 +1,5 @@
 #include "platform/engine/math/Mathf.h"
+#include "support/EngineFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,9 @@ TEST(Mathf, RoundingGoesToEvenAtHalves) {
         EXPECT_EQ(Mathf::FloorToInt(c.value), c.floored) << c.value;
         EXPECT_EQ(Mathf::CeilToInt(c.value), c.ceiled) << c.value;
     }
+    EXPECT_EQ(Mathf::RoundToInt(3e9f), 2147483647);
+    EXPECT_EQ(Mathf::FloorToInt(-3e9f), -2147483647 - 1);
+    EXPECT_EQ(Mathf::CeilToInt(std::nanf("")), 0);
 }
 
 TEST(Mathf, InterpolationClampsWhereTheEngineDoes) {
@@ -61,4 +65,14 @@ TEST(Mathf, SmoothDampRespectsMaxSpeed) {
     float velocity = 0;
     const float value = Mathf::SmoothDamp(0, 100, velocity, 0.1f, 5, 0.1f);
     EXPECT_LE(value, 0.5f + 1e-4f);
+}
+
+class MathfFrameTest : public KXTest::EngineFixture {};
+
+TEST_F(MathfFrameTest, SmoothDampStepsByTheFrameTimeByDefault) {
+    Step(0.1f);
+    float velocity = 0, expectedVelocity = 0;
+    const float expected = Mathf::SmoothDamp(0, 10, expectedVelocity, 0.3f, Mathf::Infinity, 0.1f);
+    EXPECT_FLOAT_EQ(Mathf::SmoothDamp(0, 10, velocity, 0.3f), expected);
+    EXPECT_FLOAT_EQ(velocity, expectedVelocity);
 }

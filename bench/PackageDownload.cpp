@@ -1,0 +1,226 @@
+// Downloading 500 files of mixed sizes (1 KB to 4 MB), 10 at a time, from a local server: PackSys (with
+// size and SHA-256 verification) against `curl --parallel --parallel-max 10` fetching the same files
+// from the same server in the same run.
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+#include <httplib.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <thread>
+
+#include "packaging/CompressService.h"
+#include "packaging/UnCompressService.h"
+#include "platform/engine/async/MainThread.h"
+#include "platform/engine/io/Debug.h"
+#include "platform/packages/FileIO.h"
+#include "platform/packages/PackSys.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int FileCount = 500;
+constexpr int Concurrency = 10;
+
+struct Setup {
+    fs::path root;
+    int port = 0;
+    pid_t server = -1;
+    int64_t totalBytes = 0;
+    size_t largest = 0;
+};
+
+Setup gSetup;
+double gCurlSeconds = 0, gPackSysSeconds = 0, gPackSysTotal = 0;
+
+void MakeFiles() {
+    std::string pattern = (fs::temp_directory_path() / "kx-bench-download-XXXXXX").string();
+    gSetup.root = mkdtemp(pattern.data());
+    fs::path cdn = gSetup.root / "cdn";
+    fs::create_directories(cdn);
+    std::mt19937_64 random(42);
+    std::uniform_real_distribution<double> exponent(0.0, 12.0);
+    PackSys::PackageManifest manifest("BenchPackage", "1");
+    std::vector<uint8_t> chunk(64 * 1024);
+    for (int i = 0; i < FileCount; ++i) {
+        size_t size = static_cast<size_t>(1024.0 * std::pow(2.0, exponent(random)));
+        std::string name = fmt::format("f{}.bin", i);
+        std::ofstream out(cdn / name, std::ios::binary);
+        PackSys::Sha256 hash;
+        for (size_t written = 0; written < size;) {
+            size_t n = std::min(chunk.size(), size - written);
+            for (auto& b : chunk)
+                b = static_cast<uint8_t>(random());
+            out.write(reinterpret_cast<const char*>(chunk.data()), static_cast<std::streamsize>(n));
+            hash.Update({chunk.data(), n});
+            written += n;
+        }
+        PackSys::BundleInfo bundle;
+        bundle.fileName = name;
+        bundle.fileSize = size;
+        bundle.fileHash = hash.Finish();
+        manifest.AddAsset(fmt::format("Assets/{}", name), manifest.AddBundle(bundle));
+        gSetup.totalBytes += static_cast<int64_t>(size);
+        gSetup.largest = std::max(gSetup.largest, size);
+    }
+    auto file = CompressService().ProcessManifest(manifest.Serialize());
+    PackSys::WriteFileAtomically(cdn / "BenchPackage_1.manifest", file);
+}
+
+// The server runs in its own process, so this process's memory is PackSys's alone.
+void StartServer() {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) std::abort();
+    pid_t child = fork();
+    if (child == 0) {
+        close(pipeFds[0]);
+        httplib::Server server;
+        server.new_task_queue = [] { return new httplib::ThreadPool(16); };
+        server.set_mount_point("/", (gSetup.root / "cdn").string());
+        int port = server.bind_to_any_port("127.0.0.1");
+        if (write(pipeFds[1], &port, sizeof port) != sizeof port) _exit(1);
+        close(pipeFds[1]);
+        server.listen_after_bind();
+        _exit(0);
+    }
+    close(pipeFds[1]);
+    if (read(pipeFds[0], &gSetup.port, sizeof gSetup.port) != sizeof gSetup.port) std::abort();
+    close(pipeFds[0]);
+    gSetup.server = child;
+}
+
+std::string Url(const std::string& name) {
+    return fmt::format("http://127.0.0.1:{}/{}", gSetup.port, name);
+}
+
+void BM_CurlParallel(benchmark::State& state) {
+    fs::path out = gSetup.root / "curl";
+    fs::path config = gSetup.root / "curl.cfg";
+    {
+        std::ofstream cfg(config);
+        for (int i = 0; i < FileCount; ++i) {
+            std::string name = fmt::format("f{}.bin", i);
+            cfg << "url = \"" << Url(name) << "\"\noutput = \"" << (out / name).string() << "\"\n";
+        }
+    }
+    std::string command =
+        fmt::format("curl --parallel --parallel-max {} -s -f -K '{}'", Concurrency, config.string());
+    for (auto _ : state) {
+        fs::remove_all(out);
+        fs::create_directories(out);
+        auto start = std::chrono::steady_clock::now();
+        int status = std::system(command.c_str());
+        auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (status != 0) state.SkipWithError("curl failed");
+        state.SetIterationTime(seconds);
+    }
+    state.SetBytesProcessed(state.iterations() * gSetup.totalBytes);
+}
+
+class Remote final : public PackSys::IRemoteServices {
+public:
+    std::string GetRemoteMainURL(const std::string& fileName) override { return Url(fileName); }
+    std::string GetRemoteFallbackURL(const std::string& fileName) override { return Url(fileName); }
+};
+
+template <class Op> void Wait(const std::shared_ptr<Op>& op) {
+    while (!op->isDone()) {
+        Engine::MainThread::RunPosted();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
+double ProcessCpuSeconds() {
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+long PeakRssKiB() {
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+void BM_PackSysDownload(benchmark::State& state) {
+    Engine::MainThread::BindToCurrentThread();
+    const long rssBefore = PeakRssKiB();
+    double cpuSeconds = 0;
+    for (auto _ : state) {
+        fs::path persistent = gSetup.root / "persistent";
+        fs::remove_all(persistent);
+        PackSys::Settings settings;
+        settings.persistentDataPath = persistent;
+        settings.streamingAssetsPath = gSetup.root / "none";
+        PackSys::Initialize(settings);
+        auto package = PackSys::CreatePackage("BenchPackage");
+        auto cache = PackSys::FileSystemParameters::Cache(std::make_shared<Remote>());
+        cache.AddParameter("MANIFEST_SERVICES", std::make_shared<UnCompressService>());
+        auto init = package->InitializeAsync(
+            PackSys::HostPlayModeParameters{PackSys::FileSystemParameters::Buildin(), cache});
+        Wait(init);
+        auto update = package->UpdatePackageManifestAsync("1", 60);
+        Wait(update);
+        auto downloader = package->CreateDownloader(Concurrency, 3, 60);
+        if (downloader->TotalDownloadCount() != FileCount) state.SkipWithError("manifest not loaded");
+        auto start = std::chrono::steady_clock::now();
+        const double cpuStart = ProcessCpuSeconds();
+        downloader->BeginDownload();
+        Wait(downloader);
+        auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        cpuSeconds += ProcessCpuSeconds() - cpuStart;
+        if (downloader->Status() != PackSys::OperationStatus::Succeed)
+            state.SkipWithError(downloader->Error().c_str());
+        state.SetIterationTime(seconds);
+        gPackSysTotal += seconds;
+        PackSys::Destroy();
+    }
+    state.SetBytesProcessed(state.iterations() * gSetup.totalBytes);
+    // All of this process's threads, per second of download: how busy the download worker is.
+    state.counters["cpu_per_wall"] = cpuSeconds / (state.iterations() ? gPackSysTotal : 1);
+    state.counters["peak_rss_growth_MiB"] = static_cast<double>(PeakRssKiB() - rssBefore) / 1024.0;
+    state.counters["largest_file_MiB"] = static_cast<double>(gSetup.largest) / 1048576.0;
+}
+
+class Reporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& run : runs) {
+            if (run.benchmark_name().starts_with("BM_CurlParallel")) gCurlSeconds = run.GetAdjustedRealTime();
+            if (run.benchmark_name().starts_with("BM_PackSysDownload"))
+                gPackSysSeconds = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace
+
+BENCHMARK(BM_CurlParallel)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PackSysDownload)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    Engine::Debug::SetConsoleEnabled(false);
+    MakeFiles();
+    StartServer();
+    benchmark::Initialize(&argc, argv);
+    Reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("%d files, %.1f MiB\n", FileCount, static_cast<double>(gSetup.totalBytes) / 1048576.0);
+    if (gCurlSeconds > 0 && gPackSysSeconds > 0)
+        std::printf("PackSys throughput / curl --parallel throughput: %.2fx (goal: at least 0.9x)\n",
+                    gCurlSeconds / gPackSysSeconds);
+    benchmark::Shutdown();
+    kill(gSetup.server, SIGTERM);
+    waitpid(gSetup.server, nullptr, 0);
+    fs::remove_all(gSetup.root);
+    return 0;
+}

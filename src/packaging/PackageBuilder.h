@@ -1,0 +1,38 @@
+#pragma once
+// Build side, the work of kx-pack: turns a folder of assets and a package description into the outputs
+// PackSys reads (see docs/formats.md):
+//   CDN:      <cdn>/<Package>.version, <Package>_<version>.manifest (gzip), the bundles
+//   built-in: <streaming assets>/<StreamingAssetsDefine::RootFolderName>/<Package>/ with the version
+//             file, the manifest, BuildinCatalog.json and the bundles marked "buildin"
+//   editor:   <editor>/ with the version file, the manifest (not compressed) and the assets as loose files
+// With a signing key every manifest gets its ".sig" beside it.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "packaging/PackageDescription.h"
+#include "platform/packages/PackageManifest.h"
+
+struct BuildOptions {
+    std::filesystem::path assetFolder;
+    // An empty path skips that output.
+    std::filesystem::path cdnOutput;
+    std::filesystem::path streamingAssetsOutput;
+    std::filesystem::path editorOutput;
+    // Overrides the description's version.
+    std::string packageVersion;
+    std::optional<std::string> signingKeyPem;
+};
+
+struct BuildResult {
+    PackSys::PackageManifest manifest;
+    std::vector<std::filesystem::path> written;
+};
+
+// Raises Base::ArgumentException / Base::FormatException / Base::IOException with what is wrong.
+BuildResult BuildPackage(const PackageDescription& description, const BuildOptions& options);
+
+// Writes `manifestFile`.sig with `signingKeyPem`; returns the signature file's path.
+std::filesystem::path SignManifestFile(const std::filesystem::path& manifestFile,
+                                       const std::string& signingKeyPem);

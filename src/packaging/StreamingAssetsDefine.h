@@ -1,0 +1,8 @@
+#pragma once
+// Build side: the folder under the app's streaming assets that holds the packages' built-in files.
+#include <string>
+
+class StreamingAssetsDefine {
+public:
+    static inline std::string RootFolderName = "pks";
+};

@@ -1,0 +1,621 @@
+#include "platform/packages/AssetPackage.h"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+
+#include "platform/base/Errors.h"
+#include "platform/engine/async/MainThread.h"
+#include "platform/engine/io/Debug.h"
+#include "platform/packages/FileIO.h"
+#include "platform/packages/PackSys.h"
+#include "platform/packages/PathRules.h"
+#include "platform/packages/TransferWorker.h"
+
+namespace PackSys {
+
+namespace {
+
+constexpr size_t MaxVersionFileSize = 1024;
+constexpr size_t MaxManifestFileSize = size_t{256} << 20;
+
+template <class Op> std::shared_ptr<Op> NewOperation() {
+    return std::shared_ptr<Op>(new Op());
+}
+
+std::string TrimmedText(const std::vector<uint8_t>& bytes) {
+    std::string text(bytes.begin(), bytes.end());
+    size_t begin = text.find_first_not_of(" \t\r\n");
+    if (begin == std::string::npos) return {};
+    size_t end = text.find_last_not_of(" \t\r\n");
+    return text.substr(begin, end - begin + 1);
+}
+
+struct ManifestResult {
+    std::shared_ptr<const PackageManifest> manifest;
+    std::string error;
+};
+
+// Checks the signature of the stored bytes first, so nothing unsigned is even decompressed.
+ManifestResult ReadManifest(const std::vector<uint8_t>& file,
+                            const std::optional<std::vector<uint8_t>>& signature,
+                            const std::shared_ptr<IManifestRestoreServices>& restore,
+                            const std::optional<Ed25519PublicKey>& key, const std::string& packageName,
+                            const std::string& version) {
+    if (key) {
+        if (!signature) return {nullptr, "the manifest has no signature"};
+        if (!VerifyManifestSignature(file, *signature, *key))
+            return {nullptr, "the manifest signature is not valid"};
+    }
+    try {
+        auto manifest = std::make_shared<PackageManifest>(
+            PackageManifest::Parse(restore ? restore->RestoreManifest(file) : file));
+        if (manifest->PackageName() != packageName || manifest->PackageVersion() != version)
+            return {nullptr, "the manifest is for " + manifest->PackageName() + " " +
+                                 manifest->PackageVersion() + ", not " + packageName + " " + version};
+        return {std::move(manifest), {}};
+    } catch (const std::exception& e) {
+        return {nullptr, std::string("the manifest cannot be read: ") + e.what()};
+    }
+}
+
+ManifestResult ReadManifestFile(const std::filesystem::path& path,
+                                const std::shared_ptr<IManifestRestoreServices>& restore,
+                                const std::optional<Ed25519PublicKey>& key, const std::string& packageName,
+                                const std::string& version) {
+    auto file = ReadWholeFile(path, MaxManifestFileSize);
+    if (!file) return {nullptr, "no manifest at " + path.string()};
+    std::optional<std::vector<uint8_t>> signature;
+    if (key) signature = ReadWholeFile(path.string() + SignatureSuffix, 1024);
+    auto result = ReadManifest(*file, signature, restore, key, packageName, version);
+    if (!result.manifest) result.error += " (" + path.string() + ")";
+    return result;
+}
+
+// A version file's text, or an error.
+std::string ReadVersionFile(const std::filesystem::path& path, std::string& error) {
+    auto bytes = ReadWholeFile(path, MaxVersionFileSize);
+    if (!bytes) {
+        error = "no version file at " + path.string();
+        return {};
+    }
+    std::string version = TrimmedText(*bytes);
+    if (!IsSafeName(version)) error = "the version file " + path.string() + " does not hold a valid version";
+    return version;
+}
+
+template <class F> void OnMain(F work) {
+    Engine::MainThread::Post(std::move(work));
+}
+
+std::string AppendTimeTicks(std::string url) {
+    auto ticks = std::chrono::duration_cast<std::chrono::milliseconds>(
+                     std::chrono::system_clock::now().time_since_epoch())
+                     .count();
+    url += url.find('?') == std::string::npos ? "?t=" : "&t=";
+    return url + std::to_string(ticks);
+}
+
+} // namespace
+
+AssetPackage::AssetPackage(std::string packageName, const Settings& settings)
+    : packageName_(std::move(packageName)),
+      defaultBuildinRoot_(settings.streamingAssetsPath / settings.rootFolderName / packageName_),
+      defaultCacheRoot_(settings.persistentDataPath / settings.rootFolderName / packageName_) {
+    if (!settings.manifestPublicKey.empty()) publicKey_ = ParsePublicKey(settings.manifestPublicKey);
+}
+
+AssetPackage::~AssetPackage() {
+    CancelDownloads();
+}
+
+std::string AssetPackage::GetPackageVersion() const {
+    return active_ ? active_->PackageVersion() : std::string();
+}
+
+std::string AssetPackage::NotReadyError() const {
+    return initializing_ ? "package " + packageName_ + " is still initialising"
+                         : "package " + packageName_ + " is not initialised";
+}
+
+InitializationOperationPtr AssetPackage::InitializeAsync(const InitializeParameters& parameters) {
+    auto op = NewOperation<InitializationOperation>();
+    op->Start();
+    if (initializing_ || initialized_) {
+        OnMain([op, name = packageName_] { op->Fail("package " + name + " is already initialised"); });
+        return op;
+    }
+    initializing_ = true;
+    if (auto* editor = std::get_if<EditorSimulateModeParameters>(&parameters)) {
+        mode_ = PlayMode::EditorSimulate;
+        editor_ = editor->editorFileSystemParameters;
+    } else if (auto* offline = std::get_if<OfflinePlayModeParameters>(&parameters)) {
+        mode_ = PlayMode::Offline;
+        buildin_ = offline->buildinFileSystemParameters;
+    } else {
+        const auto& host = std::get<HostPlayModeParameters>(parameters);
+        mode_ = PlayMode::Host;
+        buildin_ = host.buildinFileSystemParameters;
+        cache_ = host.cacheFileSystemParameters;
+    }
+    for (auto* fs : {&editor_, &buildin_, &cache_}) {
+        if (!*fs) continue;
+        FileSystemKind expected = fs == &editor_    ? FileSystemKind::Editor
+                                  : fs == &buildin_ ? FileSystemKind::Buildin
+                                                    : FileSystemKind::Cache;
+        if ((*fs)->Kind() != expected) {
+            initializing_ = false;
+            mode_ = PlayMode::None;
+            OnMain([op] { op->Fail("the play mode was given a file system of the wrong kind"); });
+            return op;
+        }
+    }
+    if (editor_) editorRoot_ = editor_->PackageRoot();
+    if (buildin_)
+        buildinRoot_ = buildin_->PackageRoot().empty() ? defaultBuildinRoot_ : buildin_->PackageRoot();
+    if (cache_) cacheRoot_ = cache_->PackageRoot().empty() ? defaultCacheRoot_ : cache_->PackageRoot();
+
+    struct Loaded {
+        std::string error;
+        std::shared_ptr<const BuildinState> buildin;
+        std::shared_ptr<CacheIndex> cache;
+        std::shared_ptr<const PackageManifest> active;
+        std::vector<std::string> warnings;
+    };
+    auto self = shared_from_this();
+    const PlayMode mode = mode_;
+    const bool catalogDisabled = buildin_ && buildin_->CatalogFileDisabled();
+    auto buildinRestore = buildin_ ? buildin_->ManifestServices() : nullptr;
+    auto cacheRestore = cache_ ? cache_->ManifestServices() : nullptr;
+    BackgroundReader::Run([self, op, mode, catalogDisabled, buildinRestore, cacheRestore,
+                           editorRoot = editorRoot_, buildinRoot = buildinRoot_, cacheRoot = cacheRoot_,
+                           key = publicKey_, name = packageName_] {
+        auto loaded = std::make_shared<Loaded>();
+        std::error_code ec;
+        if (mode == PlayMode::EditorSimulate) {
+            if (!std::filesystem::is_directory(editorRoot, ec))
+                loaded->error = "the editor package root " + editorRoot.string() + " does not exist";
+        } else {
+            auto state = std::make_shared<BuildinState>();
+            std::string versionError;
+            std::string version = ReadVersionFile(buildinRoot / VersionFileName(name), versionError);
+            if (versionError.empty()) {
+                auto result = ReadManifestFile(buildinRoot / ManifestFileName(name, version), buildinRestore,
+                                               key, name, version);
+                state->manifest = result.manifest;
+                if (!result.manifest)
+                    loaded->warnings.push_back("built-in manifest skipped: " + result.error);
+            }
+            if (!catalogDisabled) {
+                auto catalogFile = ReadWholeFile(buildinRoot / CatalogFileName, uint64_t{64} << 20);
+                try {
+                    if (!catalogFile)
+                        throw std::runtime_error("no catalog at " + (buildinRoot / CatalogFileName).string());
+                    auto json = nlohmann::json::parse(catalogFile->begin(), catalogFile->end());
+                    state->catalog.emplace();
+                    for (const auto& file : json.at("BuildinFiles"))
+                        state->catalog->insert(file.get<std::string>());
+                } catch (const std::exception& e) {
+                    // Without its catalog nothing counts as shipped.
+                    if (mode == PlayMode::Offline)
+                        loaded->error = std::string("the built-in catalog cannot be read: ") + e.what();
+                    else if (state->manifest)
+                        loaded->warnings.push_back(std::string("built-in catalog skipped: ") + e.what());
+                    state->catalog.emplace();
+                }
+            }
+            if (state->manifest)
+                for (const auto& bundle : state->manifest->Bundles())
+                    state->byName.emplace(bundle.fileName, &bundle);
+            loaded->buildin = state;
+            if (mode == PlayMode::Offline && !std::filesystem::is_directory(buildinRoot, ec))
+                loaded->error = "the built-in package folder " + buildinRoot.string() + " does not exist";
+        }
+        if (mode == PlayMode::Host && loaded->error.empty()) {
+            loaded->cache = std::make_shared<CacheIndex>(cacheRoot / "bundles");
+            std::string pointerError;
+            std::string current = ReadVersionFile(cacheRoot / VersionFileName(name), pointerError);
+            if (pointerError.empty()) {
+                auto cached = ReadManifestFile(cacheRoot / "ManifestFiles" / ManifestFileName(name, current),
+                                               cacheRestore, key, name, current);
+                if (cached.manifest)
+                    loaded->active = cached.manifest;
+                else if (loaded->buildin->manifest && loaded->buildin->manifest->PackageVersion() == current)
+                    loaded->active = loaded->buildin->manifest;
+                else
+                    loaded->warnings.push_back("cached manifest skipped: " + cached.error);
+            }
+            if (!loaded->active) loaded->active = loaded->buildin->manifest;
+        }
+        OnMain([self, op, loaded] {
+            for (const auto& warning : loaded->warnings)
+                Engine::Debug::LogWarning("PackSys " + self->packageName_ + ": " + warning);
+            self->initializing_ = false;
+            if (!loaded->error.empty()) {
+                self->mode_ = PlayMode::None;
+                op->Fail(loaded->error);
+                return;
+            }
+            self->initialized_ = true;
+            self->buildinState_ = loaded->buildin;
+            self->cacheIndex_ = loaded->cache;
+            self->active_ = loaded->active;
+            op->Succeed();
+        });
+    });
+    return op;
+}
+
+RequestPackageVersionOperationPtr AssetPackage::RequestPackageVersionAsync(bool appendTimeTicks,
+                                                                           int timeout) {
+    auto op = NewOperation<RequestPackageVersionOperation>();
+    op->Start();
+    if (!Ready()) {
+        OnMain([op, error = NotReadyError()] { op->Fail(error); });
+        return op;
+    }
+    auto finish = [op](std::string version, std::string error) {
+        OnMain([op, version = std::move(version), error = std::move(error)] {
+            if (!error.empty()) {
+                op->Fail(error);
+                return;
+            }
+            op->packageVersion_ = version;
+            op->Succeed();
+        });
+    };
+    const std::string fileName = VersionFileName(packageName_);
+    if (mode_ != PlayMode::Host) {
+        auto path = (mode_ == PlayMode::EditorSimulate ? editorRoot_ : buildinRoot_) / fileName;
+        BackgroundReader::Run([path, finish] {
+            std::string error;
+            std::string version = ReadVersionFile(path, error);
+            finish(version, error);
+        });
+        return op;
+    }
+    FetchRequest request;
+    const auto& remote = cache_->RemoteServices();
+    for (auto url : {remote->GetRemoteMainURL(fileName), remote->GetRemoteFallbackURL(fileName)})
+        request.urls.push_back(appendTimeTicks ? AppendTimeTicks(url) : url);
+    request.timeout = timeout;
+    request.maxBytes = MaxVersionFileSize;
+    TransferWorker::Shared().Fetch(std::move(request), [finish](FetchResult result) {
+        if (!result.ok) return finish({}, "the package version cannot be requested: " + result.error);
+        std::string version = TrimmedText(result.body);
+        if (!IsSafeName(version))
+            return finish({}, "the server's package version is not a valid version text");
+        finish(version, {});
+    });
+    return op;
+}
+
+UpdatePackageManifestOperationPtr AssetPackage::UpdatePackageManifestAsync(const std::string& packageVersion,
+                                                                           int timeout) {
+    auto op = NewOperation<UpdatePackageManifestOperation>();
+    op->Start();
+    auto self = shared_from_this();
+    auto finish = [self, op](ManifestResult result) {
+        OnMain([self, op, result = std::move(result)] {
+            if (!result.manifest) {
+                op->Fail(result.error);
+                return;
+            }
+            self->active_ = result.manifest;
+            op->Succeed();
+        });
+    };
+    if (!Ready()) {
+        finish({nullptr, NotReadyError()});
+        return op;
+    }
+    if (!IsSafeName(packageVersion)) {
+        finish({nullptr, "not a valid package version: \"" + packageVersion + "\""});
+        return op;
+    }
+    if (active_ && active_->PackageVersion() == packageVersion) {
+        finish({active_, {}});
+        return op;
+    }
+    const std::string fileName = ManifestFileName(packageName_, packageVersion);
+    const auto key = publicKey_;
+    if (mode_ != PlayMode::Host) {
+        auto path = (mode_ == PlayMode::EditorSimulate ? editorRoot_ : buildinRoot_) / fileName;
+        auto restore =
+            mode_ == PlayMode::EditorSimulate ? editor_->ManifestServices() : buildin_->ManifestServices();
+        BackgroundReader::Run([path, restore, key, finish, name = packageName_, packageVersion] {
+            finish(ReadManifestFile(path, restore, key, name, packageVersion));
+        });
+        return op;
+    }
+
+    if (buildinState_->manifest && buildinState_->manifest->PackageVersion() == packageVersion) {
+        auto manifest = buildinState_->manifest;
+        auto pointer = cacheRoot_ / VersionFileName(packageName_);
+        BackgroundReader::Run([manifest, pointer, finish, packageVersion] {
+            std::string error = WriteFileAtomically(
+                pointer, {reinterpret_cast<const uint8_t*>(packageVersion.data()), packageVersion.size()});
+            finish(error.empty() ? ManifestResult{manifest, {}} : ManifestResult{nullptr, error});
+        });
+        return op;
+    }
+
+    auto restore = cache_->ManifestServices();
+    auto stored = cacheRoot_ / "ManifestFiles" / fileName;
+    auto pointer = cacheRoot_ / VersionFileName(packageName_);
+    std::vector<std::string> urls = {cache_->RemoteServices()->GetRemoteMainURL(fileName),
+                                     cache_->RemoteServices()->GetRemoteFallbackURL(fileName)};
+    std::vector<std::string> signatureURLs;
+    if (key) {
+        signatureURLs = {cache_->RemoteServices()->GetRemoteMainURL(fileName + SignatureSuffix),
+                         cache_->RemoteServices()->GetRemoteFallbackURL(fileName + SignatureSuffix)};
+    }
+    auto makeCurrent = [pointer, packageVersion](ManifestResult result) {
+        if (!result.manifest) return result;
+        std::string error = WriteFileAtomically(
+            pointer, {reinterpret_cast<const uint8_t*>(packageVersion.data()), packageVersion.size()});
+        if (!error.empty()) return ManifestResult{nullptr, error};
+        return result;
+    };
+    auto download = [=, name = packageName_] {
+        auto signature = std::make_shared<std::optional<std::vector<uint8_t>>>();
+        auto fetchManifest = [=] {
+            FetchRequest request{urls, static_cast<double>(timeout), MaxManifestFileSize};
+            TransferWorker::Shared().Fetch(std::move(request), [=](FetchResult result) {
+                if (!result.ok)
+                    return finish({nullptr, "the manifest cannot be downloaded: " + result.error});
+                auto file = std::make_shared<std::vector<uint8_t>>(std::move(result.body));
+                BackgroundReader::Run([=] {
+                    auto read = ReadManifest(*file, *signature, restore, key, name, packageVersion);
+                    if (!read.manifest) return finish(read);
+                    // The signature goes first: a stored manifest without its signature is not used.
+                    std::string error;
+                    if (*signature)
+                        error = WriteFileAtomically(stored.string() + SignatureSuffix, **signature);
+                    if (error.empty()) error = WriteFileAtomically(stored, *file);
+                    if (!error.empty()) return finish({nullptr, error});
+                    finish(makeCurrent(std::move(read)));
+                });
+            });
+        };
+        if (!key) return fetchManifest();
+        FetchRequest request{signatureURLs, static_cast<double>(timeout), 1024};
+        TransferWorker::Shared().Fetch(std::move(request), [=](FetchResult result) {
+            if (!result.ok)
+                return finish({nullptr, "the manifest signature cannot be downloaded: " + result.error});
+            *signature = std::move(result.body);
+            fetchManifest();
+        });
+    };
+    BackgroundReader::Run([=, name = packageName_] {
+        std::error_code ec;
+        if (std::filesystem::exists(stored, ec)) {
+            auto read = ReadManifestFile(stored, restore, key, name, packageVersion);
+            if (read.manifest) return finish(makeCurrent(std::move(read)));
+            std::filesystem::remove(stored, ec);
+        }
+        download();
+    });
+    return op;
+}
+
+bool AssetPackage::IsBuildin(const BundleInfo& bundle) const {
+    if (!buildinState_) return false;
+    auto it = buildinState_->byName.find(bundle.fileName);
+    if (it == buildinState_->byName.end()) {
+        // Without a built-in manifest, offline play trusts the manifest in use for what is shipped.
+        if (mode_ != PlayMode::Offline || buildinState_->manifest) return false;
+    } else if (it->second->fileHash != bundle.fileHash || it->second->fileSize != bundle.fileSize) {
+        return false;
+    }
+    return !buildinState_->catalog || buildinState_->catalog->count(bundle.fileName) != 0;
+}
+
+DownloaderPtr AssetPackage::CreateDownloader(int downloadingMaxNumber, int failedTryAgain, int timeout) {
+    return MakeDownloader(nullptr, downloadingMaxNumber, failedTryAgain, timeout);
+}
+
+DownloaderPtr AssetPackage::CreateDownloader(const std::vector<std::string>& tags, int downloadingMaxNumber,
+                                             int failedTryAgain, int timeout) {
+    return MakeDownloader(&tags, downloadingMaxNumber, failedTryAgain, timeout);
+}
+
+DownloaderPtr AssetPackage::MakeDownloader(const std::vector<std::string>* tags, int maxNumber, int retries,
+                                           int timeout) {
+    if (!Ready()) throw Base::InvalidOperationException(NotReadyError());
+    DownloadRequest request;
+    request.maxConcurrency = std::max(1, maxNumber);
+    request.retryCount = std::max(0, retries);
+    request.timeout = timeout;
+    request.cache = cacheIndex_;
+    if (mode_ == PlayMode::Host && active_) {
+        const auto& remote = cache_->RemoteServices();
+        for (const auto& bundle : active_->Bundles()) {
+            if (tags && !bundle.HasAnyTag(*tags)) continue;
+            if (IsBuildin(bundle) || cacheIndex_->IsPresent(bundle.fileHash, bundle.fileSize)) continue;
+            request.files.push_back({bundle, remote->GetRemoteMainURL(bundle.fileName),
+                                     remote->GetRemoteFallbackURL(bundle.fileName)});
+        }
+    }
+    DownloaderPtr downloader(new Downloader(packageName_, std::move(request)));
+    std::erase_if(downloaders_, [](const auto& weak) { return weak.expired(); });
+    downloaders_.push_back(downloader);
+    return downloader;
+}
+
+void AssetPackage::CancelDownloads() {
+    for (auto& weak : downloaders_)
+        if (auto downloader = weak.lock()) downloader->CancelDownload();
+    downloaders_.clear();
+}
+
+std::optional<AssetPackage::BundleLocation> AssetPackage::Locate(const BundleInfo& bundle,
+                                                                 std::string& error) const {
+    if (IsBuildin(bundle)) {
+        auto path = JoinInside(buildinRoot_, bundle.fileName);
+        if (!path.empty()) return BundleLocation{path, buildin_->DecryptionServices(), false};
+    }
+    if (mode_ == PlayMode::Host && cacheIndex_->IsPresent(bundle.fileHash, bundle.fileSize))
+        return BundleLocation{cacheIndex_->PathOf(bundle.fileHash), cache_->DecryptionServices(), true};
+    error = mode_ == PlayMode::Host ? "bundle " + bundle.fileName + " is not downloaded"
+                                    : "bundle " + bundle.fileName + " is not shipped with the app";
+    return std::nullopt;
+}
+
+void AssetPackage::BundleFailed(const BundleInfo& bundle, const BundleLocation& location) {
+    // A damaged cached file is forgotten, so the next downloader fetches it again.
+    if (location.cached) cacheIndex_->Remove(bundle.fileHash);
+}
+
+std::shared_ptr<AssetBundle> AssetPackage::OpenBundle(const BundleInfo& bundle,
+                                                      const BundleLocation& location, std::string& error) {
+    if (auto open = openBundles_[location.path.string()].lock()) return open;
+    DecryptFileInfo info{bundle.fileName, location.path.string(), bundle.fileCRC};
+    std::shared_ptr<AssetBundle> opened;
+    try {
+        opened = location.decryption ? location.decryption->LoadAssetBundle(info)
+                                     : AssetBundle::LoadFromFile(location.path, bundle.fileCRC, 0);
+    } catch (const std::exception& e) {
+        error = e.what();
+        if (location.decryption) {
+            try {
+                opened = location.decryption->LoadAssetBundleFallback(info);
+            } catch (const std::exception& fallback) {
+                error += std::string("; fallback: ") + fallback.what();
+            }
+        }
+    }
+    if (!opened) {
+        if (error.empty()) error = "bundle " + bundle.fileName + " could not be opened";
+        BundleFailed(bundle, location);
+        return nullptr;
+    }
+    openBundles_[location.path.string()] = opened;
+    return opened;
+}
+
+AssetHandlePtr AssetPackage::LoadAssetSync(const std::string& address) {
+    AssetHandlePtr handle(new AssetHandle(address));
+    handle->Start();
+    if (!Ready()) {
+        handle->LoadFailed(NotReadyError());
+        return handle;
+    }
+    if (!active_) {
+        handle->LoadFailed("package " + packageName_ + " has no manifest yet");
+        return handle;
+    }
+    auto bundleIndex = active_->FindAsset(address);
+    if (!bundleIndex) {
+        handle->LoadFailed("asset not found in " + packageName_ + ": " + address);
+        return handle;
+    }
+    if (mode_ == PlayMode::EditorSimulate) {
+        auto path = JoinInside(editorRoot_, address);
+        auto bytes = path.empty() ? std::nullopt : ReadWholeFile(path);
+        if (!bytes) return handle->LoadFailed("cannot read " + (editorRoot_ / address).string()), handle;
+        handle->Loaded(std::make_shared<TextAsset>(address, std::move(*bytes)), nullptr);
+        return handle;
+    }
+    const BundleInfo& bundle = active_->Bundles()[*bundleIndex];
+    std::string error;
+    auto location = Locate(bundle, error);
+    std::shared_ptr<AssetBundle> opened = location ? OpenBundle(bundle, *location, error) : nullptr;
+    if (!opened) return handle->LoadFailed(error), handle;
+    try {
+        auto bytes = opened->ReadAsset(address);
+        if (!bytes)
+            return handle->LoadFailed("bundle " + bundle.fileName + " does not hold " + address), handle;
+        handle->Loaded(std::make_shared<TextAsset>(address, std::move(*bytes)), opened);
+    } catch (const std::exception& e) {
+        handle->LoadFailed(e.what());
+    }
+    return handle;
+}
+
+void AssetPackage::ReadAssetAsync(const AssetHandlePtr& handle, std::shared_ptr<AssetBundle> bundle,
+                                  uint32_t priority) {
+    BackgroundReader::Run(
+        [handle, bundle] {
+            std::optional<std::vector<uint8_t>> bytes;
+            std::string error;
+            try {
+                bytes = bundle->ReadAsset(handle->Address());
+                if (!bytes)
+                    error = "bundle " + bundle->Path().string() + " does not hold " + handle->Address();
+            } catch (const std::exception& e) {
+                error = e.what();
+            }
+            OnMain([handle, bundle, bytes = std::move(bytes), error = std::move(error)]() mutable {
+                if (!bytes) return handle->LoadFailed(error);
+                handle->Loaded(std::make_shared<TextAsset>(handle->Address(), std::move(*bytes)), bundle);
+            });
+        },
+        priority);
+}
+
+AssetHandlePtr AssetPackage::LoadAssetAsync(const std::string& address, uint32_t priority) {
+    AssetHandlePtr handle(new AssetHandle(address));
+    handle->Start();
+    auto failLater = [handle](std::string error) { OnMain([handle, error] { handle->LoadFailed(error); }); };
+    if (!Ready()) return failLater(NotReadyError()), handle;
+    if (!active_) return failLater("package " + packageName_ + " has no manifest yet"), handle;
+    auto bundleIndex = active_->FindAsset(address);
+    if (!bundleIndex) return failLater("asset not found in " + packageName_ + ": " + address), handle;
+    if (mode_ == PlayMode::EditorSimulate) {
+        auto path = JoinInside(editorRoot_, address);
+        BackgroundReader::Run(
+            [handle, path, shown = (editorRoot_ / address).string()] {
+                auto bytes = path.empty() ? std::nullopt : ReadWholeFile(path);
+                OnMain([handle, shown, bytes = std::move(bytes)]() mutable {
+                    if (!bytes) return handle->LoadFailed("cannot read " + shown);
+                    handle->Loaded(std::make_shared<TextAsset>(handle->Address(), std::move(*bytes)),
+                                   nullptr);
+                });
+            },
+            priority);
+        return handle;
+    }
+    const BundleInfo bundle = active_->Bundles()[*bundleIndex];
+    std::string error;
+    auto location = Locate(bundle, error);
+    if (!location) return failLater(error), handle;
+    if (auto open = openBundles_[location->path.string()].lock()) {
+        ReadAssetAsync(handle, open, priority);
+        return handle;
+    }
+    DecryptFileInfo info{bundle.fileName, location->path.string(), bundle.fileCRC};
+    std::shared_ptr<AssetBundleCreateRequest> request;
+    try {
+        request = location->decryption ? location->decryption->LoadAssetBundleAsync(info)
+                                       : AssetBundle::LoadFromFileAsync(location->path, bundle.fileCRC, 0);
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    auto self = shared_from_this();
+    auto opened = [self, handle, bundle, location = *location, info,
+                   priority](std::shared_ptr<AssetBundle> assetBundle, std::string failure) {
+        if (!assetBundle && location.decryption) {
+            try {
+                assetBundle = location.decryption->LoadAssetBundleFallback(info);
+            } catch (const std::exception& fallback) {
+                failure += std::string("; fallback: ") + fallback.what();
+            }
+        }
+        if (!assetBundle) {
+            self->BundleFailed(bundle, location);
+            return handle->LoadFailed(failure.empty() ? "bundle " + bundle.fileName + " could not be opened"
+                                                      : failure);
+        }
+        self->openBundles_[location.path.string()] = assetBundle;
+        self->ReadAssetAsync(handle, assetBundle, priority);
+    };
+    if (!request) {
+        OnMain([opened, error] { opened(nullptr, error); });
+        return handle;
+    }
+    request->OnCompleted([opened, request] { opened(request->assetBundle(), request->Error()); });
+    return handle;
+}
+
+} // namespace PackSys

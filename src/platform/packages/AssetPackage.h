@@ -1,0 +1,105 @@
+#pragma once
+// One asset package: initialised in a play mode, brought to a manifest version, its missing bundles
+// downloaded, its assets loaded by address. Main thread only; its operations complete on the main thread.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/packages/AssetHandle.h"
+#include "platform/packages/CacheIndex.h"
+#include "platform/packages/Downloader.h"
+#include "platform/packages/FileSystemParameters.h"
+#include "platform/packages/ManifestSignature.h"
+#include "platform/packages/PackageManifest.h"
+#include "platform/packages/PackageOperation.h"
+
+namespace PackSys {
+
+struct Settings;
+
+enum class PlayMode { None, EditorSimulate, Offline, Host };
+
+class AssetPackage : public std::enable_shared_from_this<AssetPackage> {
+public:
+    static constexpr const char* CatalogFileName = "BuildinCatalog.json";
+    static std::string VersionFileName(const std::string& packageName) { return packageName + ".version"; }
+    static std::string ManifestFileName(const std::string& packageName, const std::string& version) {
+        return packageName + "_" + version + ".manifest";
+    }
+
+    AssetPackage(std::string packageName, const Settings& settings);
+    ~AssetPackage();
+    AssetPackage(const AssetPackage&) = delete;
+    AssetPackage& operator=(const AssetPackage&) = delete;
+
+    const std::string& PackageName() const { return packageName_; }
+    PlayMode Mode() const { return mode_; }
+    // The version of the manifest in use, empty while there is none.
+    std::string GetPackageVersion() const;
+
+    InitializationOperationPtr InitializeAsync(const InitializeParameters& parameters);
+    // The newest version the package's source offers: the server's version file in host mode (with a
+    // time stamp appended to pass caches), the version file of the built-in or editor folder otherwise.
+    RequestPackageVersionOperationPtr RequestPackageVersionAsync(bool appendTimeTicks = true,
+                                                                 int timeout = 60);
+    // Makes the manifest of `packageVersion` the one in use, downloading it when needed. It becomes
+    // current, also for the next start, only once it is complete and verified.
+    UpdatePackageManifestOperationPtr UpdatePackageManifestAsync(const std::string& packageVersion,
+                                                                 int timeout = 60);
+
+    // Every bundle of the manifest in use that is neither built in nor cached.
+    DownloaderPtr CreateDownloader(int downloadingMaxNumber, int failedTryAgain, int timeout = 60);
+    // The missing bundles that carry at least one of `tags`.
+    DownloaderPtr CreateDownloader(const std::vector<std::string>& tags, int downloadingMaxNumber,
+                                   int failedTryAgain, int timeout = 60);
+
+    AssetHandlePtr LoadAssetSync(const std::string& address);
+    AssetHandlePtr LoadAssetAsync(const std::string& address, uint32_t priority = 0);
+
+    // Cancels the downloads this package started.
+    void CancelDownloads();
+
+private:
+    struct BuildinState {
+        std::shared_ptr<const PackageManifest> manifest;
+        std::optional<std::unordered_set<std::string>> catalog; // absent: every bundle is shipped
+        std::unordered_map<std::string, const BundleInfo*> byName;
+    };
+    struct BundleLocation {
+        std::filesystem::path path;
+        std::shared_ptr<IDecryptionServices> decryption;
+        bool cached = false;
+    };
+    bool Ready() const { return mode_ != PlayMode::None && initialized_; }
+    std::string NotReadyError() const;
+    std::optional<BundleLocation> Locate(const BundleInfo& bundle, std::string& error) const;
+    bool IsBuildin(const BundleInfo& bundle) const;
+    DownloaderPtr MakeDownloader(const std::vector<std::string>* tags, int maxNumber, int retries,
+                                 int timeout);
+    std::shared_ptr<AssetBundle> OpenBundle(const BundleInfo& bundle, const BundleLocation& location,
+                                            std::string& error);
+    void BundleFailed(const BundleInfo& bundle, const BundleLocation& location);
+    void ReadAssetAsync(const AssetHandlePtr& handle, std::shared_ptr<AssetBundle> bundle, uint32_t priority);
+
+    std::string packageName_;
+    std::filesystem::path defaultBuildinRoot_, defaultCacheRoot_;
+    std::optional<Ed25519PublicKey> publicKey_;
+    PlayMode mode_ = PlayMode::None;
+    bool initializing_ = false;
+    bool initialized_ = false;
+    std::optional<FileSystemParameters> editor_, buildin_, cache_;
+    std::filesystem::path editorRoot_, buildinRoot_, cacheRoot_;
+    std::shared_ptr<const BuildinState> buildinState_;
+    std::shared_ptr<CacheIndex> cacheIndex_;
+    std::shared_ptr<const PackageManifest> active_;
+    std::map<std::string, std::weak_ptr<AssetBundle>> openBundles_;
+    std::vector<std::weak_ptr<Downloader>> downloaders_;
+};
+
+} // namespace PackSys

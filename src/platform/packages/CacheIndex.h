@@ -1,0 +1,36 @@
+#pragma once
+// The cache's record of which downloaded bundles were verified when they were written: one line per
+// file ("<sha256 hex> <size>"), appended as files arrive. Finding what is present reads this index and
+// the files' sizes; nothing is hashed at start. A line cut short by a kill is ignored.
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "platform/packages/Sha256.h"
+
+namespace PackSys {
+
+class CacheIndex {
+public:
+    explicit CacheIndex(std::filesystem::path bundleFolder);
+
+    const std::filesystem::path& BundleFolder() const { return folder_; }
+    std::filesystem::path PathOf(const Sha256Digest& hash) const;
+
+    // Listed with this size and the file still has it.
+    bool IsPresent(const Sha256Digest& hash, uint64_t size) const;
+    // Records a verified file. Thread-safe.
+    void Add(const Sha256Digest& hash, uint64_t size);
+    // Forgets a file that turned out damaged, and deletes it.
+    void Remove(const Sha256Digest& hash);
+
+private:
+    std::filesystem::path folder_;
+    std::filesystem::path indexPath_;
+    mutable std::mutex mutex_;
+    std::unordered_map<std::string, uint64_t> sizes_;
+};
+
+} // namespace PackSys

@@ -1,0 +1,117 @@
+#include "platform/packages/Downloader.h"
+
+#include <sys/statvfs.h>
+
+#include "platform/base/Errors.h"
+#include "platform/engine/async/MainThread.h"
+#include "platform/engine/io/Debug.h"
+
+namespace PackSys {
+
+// Carries the worker's news to the main thread; after the downloader is gone it is dropped.
+class Downloader::Listener final : public DownloadListener {
+public:
+    explicit Listener(std::weak_ptr<Downloader> owner) : owner_(std::move(owner)) {}
+
+    void OnProgress(int32_t completedFiles, int64_t receivedBytes) override {
+        Deliver([completedFiles, receivedBytes](Downloader& d) {
+            d.currentCount_ = completedFiles;
+            d.currentBytes_ = receivedBytes;
+            if (d.onProgress_) {
+                DownloadProgressData data{d.packageName_,  d.progress(),  d.TotalDownloadCount(),
+                                          d.currentCount_, d.totalBytes_, d.currentBytes_};
+                d.onProgress_(data);
+            }
+        });
+    }
+
+    void OnFileError(const DownloadFile& file, DownloadErrorKind kind, const std::string& error) override {
+        Deliver([name = file.bundle.fileName, kind, error](Downloader& d) {
+            if (d.onError_) d.onError_(DownloadErrorData{d.packageName_, name, error, kind});
+        });
+    }
+
+    void OnFinished(bool succeeded, const std::string& error) override {
+        Deliver([succeeded, error](Downloader& d) { d.Finish(succeeded, error); });
+    }
+
+private:
+    template <class F> void Deliver(F work) {
+        Engine::MainThread::Post([owner = owner_, work = std::move(work)] {
+            auto downloader = owner.lock();
+            if (!downloader || downloader->isDone()) return;
+            try {
+                work(*downloader);
+            } catch (const std::exception& e) {
+                Engine::Debug::LogException(e);
+            }
+        });
+    }
+
+    std::weak_ptr<Downloader> owner_;
+};
+
+Downloader::Downloader(std::string packageName, DownloadRequest request)
+    : packageName_(std::move(packageName)), request_(std::move(request)) {
+    for (const auto& file : request_.files)
+        totalBytes_ += static_cast<int64_t>(file.bundle.fileSize);
+}
+
+Downloader::~Downloader() {
+    if (job_) TransferWorker::Shared().Cancel(job_);
+}
+
+float Downloader::progress() const {
+    if (isDone()) return 1.0f;
+    if (totalBytes_ == 0) return 0.0f;
+    return static_cast<float>(currentBytes_) / static_cast<float>(totalBytes_);
+}
+
+void Downloader::BeginDownload() {
+    if (Status() != OperationStatus::None)
+        throw Base::InvalidOperationException("the download has already begun");
+    Start();
+    std::weak_ptr<Downloader> self = std::static_pointer_cast<Downloader>(shared_from_this());
+    auto finishLater = [self](bool succeeded, std::string error) {
+        Engine::MainThread::Post([self, succeeded, error = std::move(error)] {
+            if (auto d = self.lock()) d->Finish(succeeded, error);
+        });
+    };
+    if (request_.files.empty()) {
+        finishLater(true, {});
+        return;
+    }
+    struct statvfs space {};
+    const auto& folder = request_.cache->BundleFolder();
+    if (::statvfs(folder.c_str(), &space) == 0) {
+        auto available = static_cast<uint64_t>(space.f_bavail) * space.f_frsize;
+        if (available < static_cast<uint64_t>(totalBytes_)) {
+            finishLater(false, "not enough free space in " + folder.string() + ": " +
+                                   std::to_string(totalBytes_) + " bytes to download, " +
+                                   std::to_string(available) + " available");
+            return;
+        }
+    }
+    job_ = TransferWorker::Shared().Download(request_, std::make_shared<Listener>(self));
+}
+
+void Downloader::CancelDownload() {
+    if (isDone()) return;
+    if (job_) TransferWorker::Shared().Cancel(job_);
+    job_.reset();
+    Finish(false, "the download was canceled");
+}
+
+void Downloader::Finish(bool succeeded, const std::string& error) {
+    if (isDone()) return;
+    job_.reset();
+    if (succeeded) {
+        currentCount_ = TotalDownloadCount();
+        currentBytes_ = totalBytes_;
+        Succeed();
+    } else {
+        Fail(error);
+    }
+}
+
+} // namespace PackSys

@@ -1,0 +1,69 @@
+#pragma once
+// A package's manifest: its name and version, its bundles (file name, size, SHA-256, CRC-32, tags) and
+// its assets by address. Serialised in a compact binary form (see docs/formats.md); parsing checks every
+// length, index, name and the trailing checksum, and raises Base::FormatException on bad input.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/packages/Sha256.h"
+
+namespace PackSys {
+
+struct BundleInfo {
+    std::string fileName;
+    uint64_t fileSize = 0;
+    Sha256Digest fileHash{};
+    // CRC-32 of the bundle data after the leading offset: the check the bundle loader makes.
+    uint32_t fileCRC = 0;
+    std::vector<std::string> tags;
+
+    bool HasAnyTag(std::span<const std::string> wanted) const;
+};
+
+class PackageManifest {
+public:
+    static constexpr uint16_t FormatVersion = 1;
+
+    PackageManifest() = default;
+    PackageManifest(std::string packageName, std::string packageVersion);
+
+    const std::string& PackageName() const { return packageName_; }
+    const std::string& PackageVersion() const { return packageVersion_; }
+    const std::vector<BundleInfo>& Bundles() const { return bundles_; }
+
+    size_t AssetCount() const { return assets_.size(); }
+    std::string_view AssetAddress(size_t index) const;
+    uint32_t AssetBundle(size_t index) const { return assets_[index].bundle; }
+    // The bundle index holding `address`, if the manifest lists it.
+    std::optional<uint32_t> FindAsset(std::string_view address) const;
+
+    // Building: assets may come in any order; they are put in address order before the first lookup or
+    // serialisation, which is why a manifest is not shared between threads while it is being built.
+    uint32_t AddBundle(BundleInfo bundle);
+    void AddAsset(std::string_view address, uint32_t bundle);
+
+    std::vector<uint8_t> Serialize() const;
+    static PackageManifest Parse(std::span<const uint8_t> bytes);
+
+private:
+    struct AssetEntry {
+        uint32_t addressOffset;
+        uint32_t addressLength;
+        uint32_t bundle;
+    };
+
+    void SortAssets() const;
+
+    std::string packageName_;
+    std::string packageVersion_;
+    std::vector<BundleInfo> bundles_;
+    std::string addresses_;
+    mutable std::vector<AssetEntry> assets_;
+    mutable bool sorted_ = true;
+};
+
+} // namespace PackSys

@@ -1,0 +1,51 @@
+#pragma once
+// The awaitable operations of PackSys: each completes once, on the main thread, with a status and, when
+// it failed, an error text.
+#include <memory>
+#include <string>
+
+#include "platform/engine/async/AsyncOperation.h"
+
+namespace PackSys {
+
+enum class OperationStatus { None, Processing, Succeed, Failed };
+
+class PackageOperation : public Engine::AsyncOperation {
+public:
+    OperationStatus Status() const { return status_; }
+    const std::string& Error() const { return error_; }
+
+protected:
+    PackageOperation() = default;
+    void Start() { status_ = OperationStatus::Processing; }
+    // Main thread only.
+    void Succeed();
+    void Fail(std::string error);
+
+private:
+    OperationStatus status_ = OperationStatus::None;
+    std::string error_;
+};
+
+class InitializationOperation final : public PackageOperation {
+    friend class AssetPackage;
+};
+
+class UpdatePackageManifestOperation final : public PackageOperation {
+    friend class AssetPackage;
+};
+
+class RequestPackageVersionOperation final : public PackageOperation {
+public:
+    const std::string& PackageVersion() const { return packageVersion_; }
+
+private:
+    friend class AssetPackage;
+    std::string packageVersion_;
+};
+
+using InitializationOperationPtr = std::shared_ptr<InitializationOperation>;
+using UpdatePackageManifestOperationPtr = std::shared_ptr<UpdatePackageManifestOperation>;
+using RequestPackageVersionOperationPtr = std::shared_ptr<RequestPackageVersionOperation>;
+
+} // namespace PackSys
