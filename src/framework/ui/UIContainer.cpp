@@ -2,11 +2,30 @@
 
 #include "platform/engine/core/GameObject.h"
 #include "platform/engine/io/Debug.h"
+#include "platform/engine/ui/ComponentCast.h"
 
 namespace KX {
 
+namespace {
+
+// Every control of the subtree, inactive objects included: an object before its children, children in
+// sibling order, components in their order.
+void CollectControls(const Engine::GameObject& go, std::vector<Engine::Ref<UIControl>>& out) {
+    for (const auto& component : go.components())
+        if (auto* control = Engine::ComponentCast<UIControl>(component.get())) out.emplace_back(control);
+    for (const auto& child : go.children())
+        CollectControls(*child, out);
+}
+
+} // namespace
+
 void UIContainer::Init() {
-    for (UIControl* control : gameObject()->GetComponentsInChildren<UIControl>(true)) {
+    std::vector<Engine::Ref<UIControl>> controls;
+    CollectControls(*gameObject(), controls);
+    // A control's Init may destroy another; those are skipped.
+    for (const auto& ref : controls) {
+        UIControl* control = ref.get();
+        if (!control) continue;
         control->SetReference();
         control->Init();
         dicControls[control->gameObject()->name()] = control;

@@ -5,6 +5,7 @@
 #include "platform/engine/core/GameObject.h"
 #include "platform/engine/render/Camera.h"
 #include "platform/engine/ui/Canvas.h"
+#include "platform/engine/ui/ComponentCast.h"
 #include "platform/engine/ui/Graphic.h"
 #include "platform/engine/ui/PointerEventData.h"
 #include "platform/engine/ui/RectTransform.h"
@@ -49,7 +50,7 @@ void GraphicRaycaster::Raycast(const PointerEventData& eventData,
     const Camera* camera = eventCamera();
     hits_.clear();
     std::int32_t depth = 0;
-    Collect(gameObject(), own, eventData.position, camera, depth);
+    Collect(gameObject(), transform()->localToWorldMatrix(), own, eventData.position, camera, depth);
     const std::int32_t sortingOrder = own->sortingOrder();
     // Drawing order is walking order, so the last graphic found is the topmost.
     for (auto it = hits_.rbegin(); it != hits_.rend(); ++it) {
@@ -65,34 +66,73 @@ void GraphicRaycaster::Raycast(const PointerEventData& eventData,
     }
 }
 
-void GraphicRaycaster::Collect(GameObject* go, const Canvas* canvas, Vector2 position, const Camera* camera,
-                               std::int32_t& depth) {
-    for (const auto& component : go->components()) {
-        auto* graphic = dynamic_cast<Graphic*>(component.get());
+namespace {
+
+// Whether `point` lies in the quad of screen corners `c` (in either winding), edges included.
+bool QuadContains(const Vector2 (&c)[4], Vector2 point) {
+    bool negative = false;
+    bool positive = false;
+    for (int i = 0; i < 4; ++i) {
+        const Vector2 edge = c[(i + 1) % 4] - c[i];
+        const Vector2 toPoint = point - c[i];
+        const float cross = edge.x * toPoint.y - edge.y * toPoint.x;
+        negative = negative || cross < 0.0f;
+        positive = positive || cross > 0.0f;
+    }
+    return !(negative && positive);
+}
+
+// A nested canvas draws its subtree itself.
+bool HasOtherCanvas(const GameObject& go, const Canvas* canvas) {
+    const auto& components = go.components();
+    for (std::size_t c = 1; c < components.size(); ++c)
+        if (const auto* nested = ComponentCast<Canvas>(components[c].get()); nested && nested != canvas)
+            return nested->enabled();
+    return false;
+}
+
+} // namespace
+
+void GraphicRaycaster::Collect(GameObject* go, const Matrix4x4& toWorld, const Canvas* canvas,
+                               Vector2 position, const Camera* camera, std::int32_t& depth) {
+    const auto& components = go->components();
+    // The first component is the transform: a graphic draws in a rectangle.
+    const auto* rect = ComponentCast<RectTransform>(go->transform());
+    for (std::size_t c = 1; c < components.size() && rect; ++c) {
+        auto* graphic = ComponentCast<Graphic>(components[c].get());
         if (!graphic || !graphic->enabled()) continue;
         graphic->depth_ = depth++;
         if (!graphic->raycastTarget()) continue;
-        const auto* rect = graphic->rectTransform();
-        if (!rect || !RectTransformUtility::RectangleContainsScreenPoint(*rect, position, camera)) continue;
+        const Vector3 forward = toWorld.MultiplyVector(Vector3::forward());
+        if (camera) {
+            const Vector3 eye = camera->transform()->forward();
+            if (ignoreReversedGraphics_ && Vector3::Dot(eye, forward) <= 0.0f) continue;
+        } else if (ignoreReversedGraphics_ && forward.z <= 0.0f) {
+            continue;
+        }
+        const auto corners = rect->GetLocalCorners();
+        Vector2 screen[4];
+        for (int i = 0; i < 4; ++i) {
+            const Vector3 world = toWorld.MultiplyPoint3x4(corners[static_cast<std::size_t>(i)]);
+            screen[i] = camera ? Vector2(camera->WorldToScreenPoint(world)) : Vector2(world.x, world.y);
+        }
+        if (!QuadContains(screen, position)) continue;
         if (!graphic->Raycast(position, camera)) continue;
         float distance = 0.0f;
         Vector3 world;
         RectTransformUtility::ScreenPointToWorldPointInRectangle(*rect, position, camera, world);
         if (camera) {
-            const Vector3 forward = camera->transform()->forward();
-            if (ignoreReversedGraphics_ && Vector3::Dot(forward, rect->forward()) <= 0.0f) continue;
-            distance = Vector3::Dot(forward, world - camera->transform()->position());
+            distance = Vector3::Dot(camera->transform()->forward(), world - camera->transform()->position());
             if (distance < 0.0f) continue;
-        } else if (ignoreReversedGraphics_ && rect->forward().z <= 0.0f) {
-            continue;
         }
         hits_.push_back({graphic, distance, world});
     }
     for (const auto& child : go->children()) {
-        if (!child->activeSelf()) continue;
-        const auto* nested = child->GetComponent<Canvas>();
-        if (nested && nested->enabled() && nested != canvas) continue;
-        Collect(child.get(), canvas, position, camera, depth);
+        if (!child->activeSelf() || HasOtherCanvas(*child, canvas)) continue;
+        const Transform* t = child->transform();
+        Collect(child.get(),
+                toWorld * Matrix4x4::TRS(t->localPosition(), t->localRotation(), t->localScale()), canvas,
+                position, camera, depth);
     }
 }
 

@@ -4,6 +4,7 @@
 // Graphics of a canvas nested below this one belong to that canvas's own raycaster.
 #include <vector>
 
+#include "platform/engine/math/Matrix4x4.h"
 #include "platform/engine/ui/RaycastResult.h"
 #include "platform/engine/ui/UIBehaviour.h"
 
@@ -39,8 +40,9 @@ private:
         float distance;
         Vector3 worldPosition;
     };
-    void Collect(GameObject* go, const Canvas* canvas, Vector2 position, const Camera* camera,
-                 std::int32_t& depth);
+    // Walks the canvas tree in drawing order, carrying each object's local-to-world matrix down.
+    void Collect(GameObject* go, const Matrix4x4& toWorld, const Canvas* canvas, Vector2 position,
+                 const Camera* camera, std::int32_t& depth);
 
     bool ignoreReversedGraphics_ = true;
     std::vector<Hit> hits_;
