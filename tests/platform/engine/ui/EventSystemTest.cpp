@@ -1,5 +1,6 @@
 #include "platform/engine/ui/EventSystem.h"
 #include "UITestScene.h"
+#include "platform/engine/render/Camera.h"
 #include "platform/engine/ui/CanvasGroup.h"
 #include "support/EngineFixture.h"
 
@@ -112,4 +113,25 @@ TEST_F(EventSystemTest, ACanvasWithAHigherSortingOrderIsHitFirst) {
     Step();
     EXPECT_EQ(coverEvents->events.size(), 5u);
     EXPECT_TRUE(frontEvents->events.empty());
+}
+
+TEST_F(EventSystemTest, ACanvasSeenThroughACameraIsHitThroughThatCamera) {
+    canvas->SetActive(false);
+    auto* eye = GameObject::Create("Main Camera")->AddComponent<Camera>();
+    eye->transform()->SetPosition({0, 0, -10});
+    auto* world = UITest::MakeCanvas("CameraCanvas");
+    world->GetComponent<Canvas>()->SetRenderMode(RenderMode::ScreenSpaceCamera);
+    world->GetComponent<Canvas>()->SetWorldCamera(eye);
+    // A 200 x 200 canvas-unit square in the middle of the screen.
+    auto* middle = GameObject::Create<RectTransform>("Middle", world->transform());
+    static_cast<RectTransform*>(middle->transform())->SetSizeDelta({200, 200});
+    middle->AddComponent<Image>();
+    auto* events = middle->AddComponent<UITest::Recorder>();
+    Step();
+    PointerInput::Click(0, {960 + 90, 540 - 90});
+    PointerInput::Click(0, {960 + 110, 540});
+    Step();
+    EXPECT_EQ(events->events, (Events{"enter", "down", "up", "click", "exit"}));
+    const PointerEventData* none = EventSystem::current()->GetPointer(0);
+    EXPECT_EQ(none, nullptr);
 }
