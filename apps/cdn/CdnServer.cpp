@@ -1,0 +1,93 @@
+#include "CdnServer.h"
+
+#include <iostream>
+
+#include "LenientServer.h"
+
+#include "platform/base/Errors.h"
+
+namespace {
+
+// Crash reports are small; anything larger is refused before it is read.
+constexpr std::size_t MaximumReportBytes = 1 << 20;
+
+} // namespace
+
+CdnServer::CdnServer(CdnSettings settings)
+    : settings_(std::move(settings)), server_(std::make_unique<LenientServer>()) {}
+
+CdnServer::~CdnServer() = default;
+
+std::string CdnServer::Url(const std::string& path) const {
+    const bool v6 = settings_.host.find(':') != std::string::npos;
+    return "http://" + (v6 ? "[" + settings_.host + "]" : settings_.host) + ":" + std::to_string(port_) +
+           path;
+}
+
+bool CdnServer::Bind() {
+    port_ = settings_.port == 0
+                ? server_->bind_to_any_port(settings_.host)
+                : (server_->bind_to_port(settings_.host, settings_.port) ? settings_.port : -1);
+    if (port_ <= 0) {
+        std::cerr << "kx-cdn: cannot listen on " << settings_.host << ":" << settings_.port << "\n";
+        return false;
+    }
+    auto& answer = settings_.answer;
+    if (!answer.cdn) answer.cdn = Url("/content");
+    if (!answer.gray) answer.gray = answer.cdn;
+    if (!answer.bug_report_endpoint) answer.bug_report_endpoint = Url("/crash");
+
+    crashLog_.open(settings_.crashLog, std::ios::app | std::ios::binary);
+    if (!crashLog_) {
+        std::cerr << "kx-cdn: cannot open the crash log " << settings_.crashLog << "\n";
+        return false;
+    }
+    if (settings_.content && !server_->set_mount_point("/content", settings_.content->string())) {
+        std::cerr << "kx-cdn: the content folder " << *settings_.content << " does not exist\n";
+        return false;
+    }
+    server_->set_payload_max_length(MaximumReportBytes);
+    server_->Get(settings_.lookupPath,
+                 [this](const httplib::Request& q, httplib::Response& r) { Lookup(q, r); });
+    server_->Post("/crash", [this](const httplib::Request& q, httplib::Response& r) { CrashReport(q, r); });
+    server_->set_logger([this](const httplib::Request& q, const httplib::Response& r) { LogRequest(q, r); });
+    return true;
+}
+
+bool CdnServer::Run() {
+    return server_->listen_after_bind();
+}
+
+void CdnServer::Stop() {
+    server_->stop();
+}
+
+void CdnServer::Lookup(const httplib::Request&, httplib::Response& response) {
+    response.set_content(Json::Serialize(settings_.answer), "application/json");
+}
+
+void CdnServer::CrashReport(const httplib::Request& request, httplib::Response& response) {
+    Json::Value report;
+    try {
+        report = Json::Parse(request.body);
+    } catch (const Base::FormatException& e) {
+        response.status = 400;
+        response.set_content(std::string(e.what()) + "\n", "text/plain");
+        return;
+    }
+    if (!report.is_object()) {
+        response.status = 400;
+        response.set_content("a crash report must be a JSON object\n", "text/plain");
+        return;
+    }
+    // Written again compactly, so one report is always one line.
+    std::lock_guard lock(mutex_);
+    crashLog_ << Json::Write(report) << '\n' << std::flush;
+    response.status = crashLog_ ? 200 : 500;
+}
+
+void CdnServer::LogRequest(const httplib::Request& request, const httplib::Response& response) {
+    std::lock_guard lock(mutex_);
+    std::cout << request.method << ' ' << request.target << " -> " << response.status << " ("
+              << response.body.size() << " bytes)" << std::endl;
+}

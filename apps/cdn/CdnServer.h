@@ -1,0 +1,59 @@
+#pragma once
+// The development content server: the lookup endpoint answers with a `CDN` record, a content folder is
+// served as static files under "/content", and crash reports POSTed to "/crash" are kept one JSON
+// object per line. Every request is logged on standard output.
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "launcher/CDN.h"
+
+class LenientServer;
+namespace httplib {
+struct Request;
+struct Response;
+} // namespace httplib
+
+struct CdnSettings {
+    std::string host = "127.0.0.1";
+    // 0: any free port.
+    int port = 0;
+    std::string lookupPath = "/getcdn";
+    std::optional<std::filesystem::path> content;
+    std::filesystem::path crashLog = "crash-reports.jsonl";
+    // Roots and report address left absent point at this server's own "/content" and "/crash".
+    CDN answer;
+};
+
+class CdnServer {
+public:
+    explicit CdnServer(CdnSettings settings);
+    ~CdnServer();
+    CdnServer(const CdnServer&) = delete;
+    CdnServer& operator=(const CdnServer&) = delete;
+
+    // Binds the address; false (with a message on standard error) when it cannot.
+    bool Bind();
+    int port() const noexcept { return port_; }
+    std::string Url(const std::string& path) const;
+    // The lookup answer as sent.
+    const CDN& answer() const noexcept { return settings_.answer; }
+
+    // Serves until Stop (from any thread).
+    bool Run();
+    void Stop();
+
+private:
+    void Lookup(const httplib::Request& request, httplib::Response& response);
+    void CrashReport(const httplib::Request& request, httplib::Response& response);
+    void LogRequest(const httplib::Request& request, const httplib::Response& response);
+
+    CdnSettings settings_;
+    std::unique_ptr<LenientServer> server_;
+    int port_ = 0;
+    std::mutex mutex_; // standard output and the crash log
+    std::ofstream crashLog_;
+};

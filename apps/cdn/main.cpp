@@ -1,0 +1,92 @@
+// kx-cdn: a development server for the launcher (lookup endpoint, static content, crash-report sink).
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <pthread.h>
+#include <thread>
+
+#include <CLI/CLI.hpp>
+
+#include "CdnServer.h"
+
+namespace {
+
+// Written whole under another name and renamed, so a reader never sees half a port.
+bool WritePortFile(const std::filesystem::path& file, int port) {
+    const auto temporary = std::filesystem::path(file).concat(".tmp");
+    {
+        std::ofstream out(temporary, std::ios::trunc);
+        out << port << '\n';
+        if (!out.flush()) return false;
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, file, error);
+    return !error;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"kx-cdn: lookup endpoint, static content and crash-report sink for the launcher"};
+    CdnSettings settings;
+    std::string content;
+    std::string portFile;
+    std::string cdn;
+    std::string gray;
+    std::string bugReport;
+    app.add_option("--host", settings.host, "address to listen on")->capture_default_str();
+    app.add_option("--port", settings.port, "port to listen on (0: any free port)")
+        ->capture_default_str()
+        ->check(CLI::Range(0, 65535));
+    app.add_option("--port-file", portFile, "write the port listened on to this file once listening");
+    app.add_option("--lookup", settings.lookupPath, "path of the lookup endpoint")->capture_default_str();
+    app.add_option("--content", content, "folder served as static files under /content")
+        ->check(CLI::ExistingDirectory);
+    app.add_option("--crash-log", settings.crashLog, "file the crash reports are appended to, one per line")
+        ->capture_default_str();
+    app.add_option("--error-code", settings.answer.ErrorCode, "lookup answer: ErrorCode")
+        ->capture_default_str();
+    app.add_option("--cdn", cdn, "lookup answer: cdn (default: this server's /content)");
+    app.add_option("--gray", gray, "lookup answer: gray (default: the cdn root)");
+    app.add_option("--type", settings.answer.type, "lookup answer: type (1: offline)")->capture_default_str();
+    app.add_option("--bug-report-endpoint", bugReport,
+                   "lookup answer: bug_report_endpoint (default: this server's /crash)");
+    CLI11_PARSE(app, argc, argv);
+
+    if (!content.empty()) settings.content = content;
+    if (!cdn.empty()) settings.answer.cdn = cdn;
+    if (!gray.empty()) settings.answer.gray = gray;
+    if (!bugReport.empty()) settings.answer.bug_report_endpoint = bugReport;
+
+    // A client that hangs up mid-answer must not end the server; SIGINT and SIGTERM stop it cleanly.
+    std::signal(SIGPIPE, SIG_IGN);
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    CdnServer server(std::move(settings));
+    if (!server.Bind()) return 1;
+    std::cout << "kx-cdn: listening on " << server.Url("") << ", lookup "
+              << server.Url(app.get_option("--lookup")->as<std::string>()) << std::endl;
+    if (!portFile.empty() && !WritePortFile(portFile, server.port())) {
+        std::cerr << "kx-cdn: cannot write the port file " << portFile << "\n";
+        return 1;
+    }
+
+    std::thread stopper([&] {
+        int received = 0;
+        sigwait(&stopSignals, &received);
+        server.Stop();
+    });
+    const bool served = server.Run();
+    if (stopper.joinable()) {
+        // Wakes the stopper when the server ended on its own.
+        pthread_kill(stopper.native_handle(), SIGTERM);
+        stopper.join();
+    }
+    std::cout << "kx-cdn: stopped" << std::endl;
+    return served ? 0 : 1;
+}

@@ -1,0 +1,19 @@
+#include "crash/ExceptionInfo.h"
+
+#include <nlohmann/json.hpp>
+
+void to_json(nlohmann::ordered_json& json, const ExceptionInfo& info) {
+    json = nlohmann::ordered_json::object();
+    json["time"] = info.time;
+    json["logType"] = info.logType ? nlohmann::ordered_json(*info.logType) : nullptr;
+    json["stackTrace"] = info.stackTrace ? nlohmann::ordered_json(*info.stackTrace) : nullptr;
+    json["logString"] = info.logString ? nlohmann::ordered_json(*info.logString) : nullptr;
+    json["roleName"] = info.roleName;
+    json["account"] = info.account;
+    json["count"] = info.count;
+}
+
+std::string ToJson(const ExceptionInfo& info) {
+    return nlohmann::ordered_json(info).dump(-1, ' ', false,
+                                             nlohmann::ordered_json::error_handler_t::replace);
+}

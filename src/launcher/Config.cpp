@@ -1,0 +1,26 @@
+#include "launcher/Config.h"
+
+namespace {
+std::optional<Config> gInstance;
+}
+
+const std::optional<Config>& Config::Instance() {
+    return gInstance;
+}
+
+void Config::SetInstance(std::optional<Config> value) {
+    gInstance = std::move(value);
+}
+
+void from_json(const Json::Value& value, Config& config) {
+    const Json::Reader reader(value, Json::Match::Exact, "Config");
+    reader.Read("resType", config.resType);
+    reader.Read("getCDNPath", config.getCDNPath);
+    reader.Read("getNoticesPath", config.getNoticesPath);
+    reader.Read("getServerListPath", config.getServerListPath);
+    reader.Read("getOrderPath", config.getOrderPath);
+    reader.Read("getLastServerURL", config.getLastServerURL);
+    reader.Read("setLastServerURL", config.setLastServerURL);
+    reader.Read("loginType", config.loginType);
+    reader.Read("log", config.log);
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The launcher configuration, "config.txt" in the streaming assets. Read as the engine's JSON utility
+// reads: member names match exactly, unknown members are ignored, a missing member keeps its default.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/json/Json.h"
+
+class Config {
+public:
+    // Asset source: 1 editor simulation, 4 offline from the built-in assets, anything else online.
+    std::int32_t resType = 1;
+    // The content-server lookup endpoint.
+    std::optional<std::string> getCDNPath;
+    // Addresses for the game's code; the launcher does not read them.
+    std::optional<std::string> getNoticesPath;
+    std::optional<std::string> getServerListPath;
+    std::optional<std::string> getOrderPath;
+    std::optional<std::string> getLastServerURL;
+    std::optional<std::string> setLastServerURL;
+    // A `LoginType` value, for the game's code.
+    std::int32_t loginType = 1;
+    std::int32_t log = 15;
+
+    // The configuration the launcher read, kept for the game's code; absent until then.
+    static const std::optional<Config>& Instance();
+    static void SetInstance(std::optional<Config> value);
+
+    friend void from_json(const Json::Value& value, Config& config);
+};

@@ -1,0 +1,62 @@
+#pragma once
+// Thin helpers over nlohmann/json for records. Documents keep their members in order, so records write
+// their members in declaration order. Member names are matched exactly (the engine's JSON utility) or
+// without regard to case (the serializer); a record reads its members through a `Reader` and fails with
+// a clean `Base::FormatException` on text that is not JSON or members of the wrong type.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace Json {
+
+using Value = nlohmann::ordered_json;
+
+enum class Match { Exact, IgnoreCase };
+
+// Skips a leading UTF-8 byte-order mark; text that is not one JSON value is a FormatException.
+Value Parse(std::string_view text);
+
+// No whitespace between tokens, members in their order, standard escaping, other characters as they are
+// (bytes that are not UTF-8 become U+FFFD rather than failing the whole text).
+std::string Write(const Value& value);
+
+// Reads the members of one JSON object into a record's fields. A member that is missing leaves its field
+// as it was; a member of another type is a FormatException naming the record and the member.
+class Reader {
+public:
+    // A value that is not an object is a FormatException.
+    Reader(const Value& value, Match match, std::string_view record);
+
+    // With IgnoreCase, when several members match, the last one wins, as it would when they are read in turn.
+    const Value* Find(std::string_view name) const;
+
+    void Read(std::string_view name, std::int32_t& field) const;
+    // A null member reads as an absent text.
+    void Read(std::string_view name, std::optional<std::string>& field) const;
+
+private:
+    [[noreturn]] void Fail(std::string_view name, std::string_view expected) const;
+
+    const Value& object_;
+    Match match_;
+    std::string record_;
+};
+
+// Parses `text` into a record through its `from_json`.
+template <class T> T Deserialize(std::string_view text) {
+    T record;
+    from_json(Parse(text), record);
+    return record;
+}
+
+// Writes a record through its `to_json`.
+template <class T> std::string Serialize(const T& record) {
+    Value value;
+    to_json(value, record);
+    return Write(value);
+}
+
+} // namespace Json
