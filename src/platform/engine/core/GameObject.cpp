@@ -69,6 +69,8 @@ GameObject* GameObject::CreateWith(std::string name, std::unique_ptr<Transform> 
     if (parent) {
         GameObject* p = parent->gameObject();
         raw->AttachTo(p, nullptr, std::move(go), p->children_.size());
+        // A transform that derives its placement from its parent's (a rect transform) takes it now.
+        raw->transform_->OnParentChanged({}, false);
     } else {
         Scene& scene = Runtime::Instance().activeScene();
         raw->AttachTo(nullptr, &scene, std::move(go), scene.roots_.size());

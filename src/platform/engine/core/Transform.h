@@ -75,6 +75,8 @@ protected:
     virtual void OnParentChanged(const Placement& before, bool worldPositionStays);
 
 private:
+    friend class GameObject;
+
     Vector3 localPosition_ = Vector3::zero();
     Quaternion localRotation_ = Quaternion::identity();
     Vector3 localScale_ = Vector3::one();

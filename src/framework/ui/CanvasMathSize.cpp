@@ -1,0 +1,16 @@
+#include "framework/ui/CanvasMathSize.h"
+
+#include "platform/engine/core/GameObject.h"
+
+#include "platform/engine/io/Screen.h"
+
+namespace KX {
+
+void CanvasMathSize::Awake() {
+    canvasScaler = GetComponent<Engine::CanvasScaler>();
+    const float ratio =
+        static_cast<float>(Engine::Screen::width()) / static_cast<float>(Engine::Screen::height());
+    canvasScaler->SetMatchWidthOrHeight(ratio > 1.7777778f ? 1.0f : 0.0f);
+}
+
+} // namespace KX

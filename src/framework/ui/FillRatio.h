@@ -1,0 +1,14 @@
+#pragma once
+// The fill ratio of an image: its fill amount when it is of the filled kind, else its rectangle's
+// width as a fraction of `fullWidth` (0 when that is 0). Writing limits the value to 0..1 and keeps
+// the height.
+namespace Engine {
+class Image;
+}
+
+namespace KX {
+
+float ReadFillRatio(const Engine::Image& image, float fullWidth);
+void WriteFillRatio(Engine::Image& image, float fullWidth, float value);
+
+} // namespace KX

@@ -1,0 +1,73 @@
+#include "framework/ui/UISlider.h"
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "platform/engine/core/GameObject.h"
+#include "platform/engine/math/Mathf.h"
+
+namespace KX {
+
+namespace {
+
+// Truncation toward zero that saturates at the ends of the integer type instead of overflowing.
+template <class Int> Int Truncate(float value) {
+    if (std::isnan(value)) return 0;
+    if (value >= static_cast<float>(std::numeric_limits<Int>::max())) return std::numeric_limits<Int>::max();
+    if (value <= static_cast<float>(std::numeric_limits<Int>::min())) return std::numeric_limits<Int>::min();
+    return static_cast<Int>(value);
+}
+
+} // namespace
+
+void UISlider::Init() {
+    slider = GetComponent<Engine::Slider>();
+    // Registered once even when the container initialises again.
+    slider->onValueChanged.RemoveListener({this, &UISlider::OnSliderValueChanged});
+    slider->onValueChanged.AddListener({this, &UISlider::OnSliderValueChanged});
+    Engine::Transform* child = transform()->Find("LabValue");
+    labValue = child ? child->GetComponent<Engine::TextLabel>() : nullptr;
+    if (OnValueChangedAction) OnValueChangedAction(0.0f);
+    SetShowText();
+}
+
+void UISlider::SetMaxNum(std::int64_t value) {
+    maxNum = value;
+    SetShowText();
+}
+
+float UISlider::SliderValue() const {
+    return slider->value();
+}
+
+void UISlider::SetSliderValue(float value) {
+    slider->SetValue(value);
+}
+
+std::int32_t UISlider::NowNum() const {
+    return Truncate<std::int32_t>(slider->value() * static_cast<float>(maxNum));
+}
+
+std::int64_t UISlider::Value() const {
+    const float value = slider->value();
+    if (Engine::Mathf::Approximately(value, 1.0f)) return maxNum;
+    return Truncate<std::int64_t>(value * static_cast<float>(maxNum));
+}
+
+void UISlider::OnSliderValueChanged(float value) {
+    if (OnValueChangedAction) OnValueChangedAction(value);
+    SetShowText();
+}
+
+void UISlider::SetShowText() {
+    Engine::TextLabel* label = labValue.get();
+    if (!label) return;
+    const float value = slider->value();
+    if (Engine::Mathf::Approximately(value, 1.0f))
+        label->SetText(std::to_string(maxNum));
+    else
+        label->SetText(std::to_string(Truncate<std::int32_t>(value * static_cast<float>(maxNum))));
+}
+
+} // namespace KX

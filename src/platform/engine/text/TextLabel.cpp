@@ -1,0 +1,330 @@
+#include "platform/engine/text/TextLabel.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <string_view>
+
+#include "platform/base/Utf16.h"
+#include "platform/engine/text/FontAsset.h"
+#include "platform/engine/text/SpriteAsset.h"
+#include "platform/engine/text/Utf8.h"
+#include "platform/engine/ui/RectTransform.h"
+
+namespace Engine {
+
+namespace {
+
+struct Item {
+    char32_t character = 0;
+    bool lineBreak = false;
+    bool sprite = false;
+    std::int32_t spriteIndex = -1;
+    std::int32_t link = -1;
+};
+
+constexpr std::array kStyleTags = {"b",         "i",      "u",      "s",       "sup",       "sub",
+                                   "color",     "size",   "alpha",  "mark",    "font",      "material",
+                                   "cspace",    "mspace", "indent", "voffset", "lowercase", "uppercase",
+                                   "smallcaps", "nobr",   "style",  "margin",  "align",     "gradient"};
+
+std::string_view Unquote(std::string_view value) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        return value.substr(1, value.size() - 2);
+    return value;
+}
+
+// The value of `key=value` inside a tag's text, or of the tag itself for key "" (<sprite=x>).
+std::string_view Attribute(std::string_view tag, std::string_view key) {
+    std::size_t at = 0;
+    if (!key.empty()) {
+        at = tag.find(std::string(key) + "=");
+        if (at == std::string_view::npos) return {};
+        at += key.size();
+    } else {
+        at = tag.find('=');
+        if (at == std::string_view::npos || tag.find(' ') < at) return {};
+    }
+    std::string_view rest = tag.substr(at + 1);
+    std::size_t end = rest.empty() || (rest.front() != '"' && rest.front() != '\'')
+                          ? rest.find(' ')
+                          : rest.find(rest.front(), 1) + 1;
+    return Unquote(rest.substr(0, end));
+}
+
+bool IsStyleTag(std::string_view tag) {
+    if (!tag.empty() && tag.front() == '/') tag.remove_prefix(1);
+    const std::string_view name = tag.substr(0, tag.find_first_of("= "));
+    return std::find(kStyleTags.begin(), kStyleTags.end(), name) != kStyleTags.end();
+}
+
+bool IsWide(char32_t c) {
+    return c >= 0x2E80;
+}
+
+} // namespace
+
+std::int32_t SpriteAsset::Find(std::string_view name) const {
+    for (std::size_t i = 0; i < sprites.size(); ++i)
+        if (sprites[i] && sprites[i]->name() == name) return static_cast<std::int32_t>(i);
+    if (!name.empty() && std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        const auto index = std::stoul(std::string(name));
+        if (index < sprites.size()) return static_cast<std::int32_t>(index);
+    }
+    return -1;
+}
+
+TextLabel::TextLabel() {
+    useLegacyMeshGeneration = false;
+}
+
+void TextLabel::MarkDirty() {
+    layoutDirty_ = true;
+    SetVerticesDirty();
+}
+
+void TextLabel::SetText(std::string value) {
+    if (value == text_) return;
+    text_ = std::move(value);
+    MarkDirty();
+}
+
+const std::shared_ptr<FontAsset>& TextLabel::font() const {
+    return font_ ? font_ : FontAsset::Default();
+}
+
+void TextLabel::SetFont(std::shared_ptr<FontAsset> value) {
+    font_ = std::move(value);
+    MarkDirty();
+}
+
+void TextLabel::SetFontSize(float value) {
+    fontSize_ = value;
+    MarkDirty();
+}
+
+void TextLabel::SetAlignment(TextAlignment value) {
+    alignment_ = value;
+    MarkDirty();
+}
+
+void TextLabel::SetEnableWordWrapping(bool value) {
+    enableWordWrapping_ = value;
+    MarkDirty();
+}
+
+void TextLabel::SetSpriteAsset(std::shared_ptr<SpriteAsset> value) {
+    spriteAsset_ = std::move(value);
+    MarkDirty();
+}
+
+float TextLabel::preferredWidth() {
+    Layout();
+    return preferredWidth_;
+}
+
+float TextLabel::preferredHeight() {
+    Layout();
+    return info_.characterInfo.empty()
+               ? 0.0f
+               : static_cast<float>(info_.lineCount()) * font()->LineHeight(fontSize_);
+}
+
+std::string TextLabel::GetParsedText() {
+    Layout();
+    return parsed_;
+}
+
+const TextInfo& TextLabel::textInfo() {
+    Layout();
+    return info_;
+}
+
+void TextLabel::ForceMeshUpdate() {
+    layoutDirty_ = true;
+    Layout();
+}
+
+void TextLabel::Layout() {
+    const auto* rect = rectTransform();
+    const Rect area = rect ? rect->rect() : Rect();
+    if (!layoutDirty_ && area == layoutRect_) return;
+    layoutDirty_ = false;
+    layoutRect_ = area;
+    info_ = TextInfo();
+    parsed_.clear();
+
+    // Tags to items.
+    std::vector<Item> items;
+    std::int32_t link = -1;
+    const std::string_view text = text_;
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] == '<') {
+            const std::size_t close = text.find('>', i);
+            if (close != std::string_view::npos) {
+                const std::string_view tag = text.substr(i + 1, close - i - 1);
+                bool consumed = true;
+                if (tag.rfind("sprite", 0) == 0) {
+                    std::string_view name = Attribute(tag, "");
+                    if (name.empty()) name = Attribute(tag, "name");
+                    if (name.empty()) name = Attribute(tag, "index");
+                    Item item;
+                    item.sprite = true;
+                    item.character = U'\uFFFC';
+                    item.spriteIndex = spriteAsset_ ? spriteAsset_->Find(name) : -1;
+                    item.link = link;
+                    items.push_back(item);
+                } else if (tag.rfind("link", 0) == 0 && (tag.size() == 4 || tag[4] == '=' || tag[4] == ' ')) {
+                    TextLinkInfo info;
+                    info.linkID = std::string(Attribute(tag, ""));
+                    info.linkTextfirstCharacterIndex = -1;
+                    info_.linkInfo.push_back(std::move(info));
+                    link = info_.linkCount() - 1;
+                } else if (tag == "/link") {
+                    link = -1;
+                } else if (tag == "br") {
+                    items.push_back({U'\n', true});
+                } else {
+                    consumed = IsStyleTag(tag);
+                }
+                if (consumed) {
+                    i = close + 1;
+                    continue;
+                }
+            }
+        }
+        const char32_t c = NextCodePoint(text, i);
+        Item item;
+        item.character = c;
+        item.lineBreak = c == U'\n';
+        item.link = link;
+        items.push_back(item);
+    }
+
+    // Advances.
+    const FontAsset& face = *font();
+    std::vector<float> advances(items.size(), 0.0f);
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        const Item& item = items[k];
+        if (item.lineBreak) continue;
+        if (item.sprite) {
+            float aspect = 1.0f;
+            if (item.spriteIndex >= 0) {
+                const Rect r = spriteAsset_->sprites[static_cast<std::size_t>(item.spriteIndex)]->rect();
+                if (r.height > 0.0f) aspect = r.width / r.height;
+            }
+            advances[k] = fontSize_ * aspect;
+            continue;
+        }
+        advances[k] = face.Advance(item.character, fontSize_);
+        if (k > 0 && !items[k - 1].sprite && !items[k - 1].lineBreak)
+            advances[k] += face.Kerning(items[k - 1].character, item.character, fontSize_);
+    }
+
+    // Lines: greedy wrapping at spaces and around wide characters.
+    const float limit =
+        enableWordWrapping_ && area.width > 0.0f ? area.width : std::numeric_limits<float>::infinity();
+    struct Line {
+        std::size_t begin;
+        std::size_t end;
+        float width;
+    };
+    std::vector<Line> lines;
+    auto emit = [&](std::size_t begin, std::size_t end) {
+        float width = 0.0f;
+        std::size_t visibleEnd = end;
+        while (visibleEnd > begin && items[visibleEnd - 1].character == U' ')
+            --visibleEnd;
+        for (std::size_t k = begin; k < visibleEnd; ++k)
+            width += advances[k];
+        lines.push_back({begin, end, width});
+    };
+    std::size_t start = 0;
+    float pen = 0.0f;
+    std::size_t breakAt = 0;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        if (items[k].lineBreak) {
+            emit(start, k);
+            start = k + 1;
+            pen = 0.0f;
+            breakAt = 0;
+            continue;
+        }
+        if (IsWide(items[k].character) && k > start) breakAt = k;
+        if (pen + advances[k] > limit && k > start && items[k].character != U' ') {
+            // Break at the last opportunity (or before this character) and measure the new line afresh.
+            const std::size_t end = breakAt > start ? breakAt : k;
+            emit(start, end);
+            start = end;
+            pen = 0.0f;
+            breakAt = 0;
+            k = start - 1;
+            continue;
+        }
+        pen += advances[k];
+        if (items[k].character == U' ' || IsWide(items[k].character)) breakAt = k + 1;
+    }
+    if (!items.empty()) emit(start, items.size());
+
+    float unwrapped = 0.0f;
+    float paragraph = 0.0f;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        paragraph = items[k].lineBreak ? 0.0f : paragraph + advances[k];
+        unwrapped = std::max(unwrapped, paragraph);
+    }
+    preferredWidth_ = unwrapped;
+
+    // Boxes, aligned in the rectangle.
+    const float lineHeight = face.LineHeight(fontSize_);
+    const float ascender = face.Ascender(fontSize_);
+    const float descender = face.Descender(fontSize_);
+    const float block = static_cast<float>(lines.size()) * lineHeight;
+    const int column = static_cast<int>(alignment_) % 3;
+    const int row = static_cast<int>(alignment_) / 3;
+    const float top = row == 0   ? area.yMax()
+                      : row == 1 ? area.center().y + block * 0.5f
+                                 : area.yMin() + block;
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        const Line& line = lines[n];
+        TextLineInfo lineInfo;
+        lineInfo.firstCharacterIndex = info_.characterCount();
+        lineInfo.width = line.width;
+        float x = column == 0   ? area.xMin()
+                  : column == 1 ? area.center().x - line.width * 0.5f
+                                : area.xMax() - line.width;
+        const float baseline = top - ascender - static_cast<float>(n) * lineHeight;
+        for (std::size_t k = line.begin; k < line.end; ++k) {
+            const Item& item = items[k];
+            if (item.lineBreak) continue;
+            TextCharacterInfo character;
+            character.character = item.character;
+            character.isSprite = item.sprite;
+            character.spriteIndex = item.spriteIndex;
+            character.lineNumber = static_cast<std::int32_t>(n);
+            character.box = Rect::MinMaxRect(x, baseline + descender, x + advances[k], baseline + ascender);
+            x += advances[k];
+            if (item.link >= 0) {
+                TextLinkInfo& linkInfo = info_.linkInfo[static_cast<std::size_t>(item.link)];
+                if (linkInfo.linkTextfirstCharacterIndex < 0)
+                    linkInfo.linkTextfirstCharacterIndex = info_.characterCount();
+                ++linkInfo.linkTextLength;
+                if (!item.sprite) linkInfo.linkText += Base::CodePointToUtf8(item.character);
+            }
+            if (!item.sprite) parsed_ += Base::CodePointToUtf8(item.character);
+            info_.characterInfo.push_back(character);
+        }
+        if (n + 1 < lines.size() && lines[n + 1].begin > line.end) parsed_ += '\n';
+        lineInfo.characterCount = info_.characterCount() - lineInfo.firstCharacterIndex;
+        info_.lineInfo.push_back(lineInfo);
+    }
+    for (auto& linkInfo : info_.linkInfo)
+        if (linkInfo.linkTextfirstCharacterIndex < 0) linkInfo.linkTextfirstCharacterIndex = 0;
+}
+
+void TextLabel::OnPopulateMesh(VertexHelper& vh) {
+    Layout();
+    for (const auto& character : info_.characterInfo)
+        if (character.character != U' ') vh.AddQuad(character.box.min(), character.box.max(), drawColor());
+}
+
+} // namespace Engine
