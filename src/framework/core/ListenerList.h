@@ -3,10 +3,11 @@
 // concurrent adds and removes never lose each other's change and a reader always sees one whole list.
 // A listener is held at most once: adding it again moves it to the end; removing takes the last equal one.
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include "platform/base/AtomicSharedPtr.h"
 
 namespace KX {
 
@@ -27,7 +28,7 @@ public:
     void Clear() { current_.store(nullptr); }
 
     // The current list, or null when empty.
-    Snapshot Read() const { return current_.load(std::memory_order_acquire); }
+    Snapshot Read() const { return current_.load(); }
 
     std::int32_t Count() const {
         const auto list = Read();
@@ -41,16 +42,16 @@ private:
     }
 
     template <class Edit> void Change(Edit edit) {
-        Snapshot seen = current_.load(std::memory_order_acquire);
+        Snapshot seen = current_.load();
         for (;;) {
             auto next = seen ? std::make_shared<List>(*seen) : std::make_shared<List>();
             edit(*next);
             Snapshot replacement = next->empty() ? nullptr : Snapshot(std::move(next));
-            if (current_.compare_exchange_weak(seen, replacement, std::memory_order_acq_rel)) return;
+            if (current_.compare_exchange(seen, std::move(replacement))) return;
         }
     }
 
-    std::atomic<Snapshot> current_;
+    Base::AtomicSharedPtr<const List> current_;
 };
 
 } // namespace KX

@@ -86,7 +86,16 @@ private:
         Store(method);
         invoke_ = [](const Delegate& d, Args... a) -> R {
             T* self = static_cast<T*>(const_cast<void*>(d.identity_.target));
+// GCC 12 at -O2 follows the virtual-call branch of a member-function pointer into small objects and
+// warns of a vtable read that cannot happen for a non-virtual method.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#endif
             return (self->*d.template Load<Method>())(std::forward<Args>(a)...);
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
         };
     }
 

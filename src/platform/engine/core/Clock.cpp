@@ -2,22 +2,25 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <vector>
 
 namespace Engine {
 
 namespace {
-std::atomic<std::shared_ptr<Clock>> gClock{std::make_shared<SystemClock>()};
+SystemClock gSystemClock;
+std::atomic<Clock*> gClock{&gSystemClock};
+std::mutex gKeptMutex;
+// Every clock ever used stays alive for the process: a reader on another thread may be mid-call on it.
+std::vector<std::shared_ptr<Clock>> gKept;
 } // namespace
 
-Clock& Clock::Current() {
-    // The clock in use stays alive for the process: a reader on another thread may hold it mid-call.
-    thread_local std::shared_ptr<Clock> held;
-    held = gClock.load();
-    return *held;
-}
+Clock& Clock::Current() { return *gClock.load(std::memory_order_acquire); }
 
 void Clock::Use(std::shared_ptr<Clock> clock) {
-    gClock.store(std::move(clock));
+    std::lock_guard lock(gKeptMutex);
+    gClock.store(clock.get(), std::memory_order_release);
+    gKept.push_back(std::move(clock));
 }
 
 double SystemClock::Now() const {

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/base/AtomicSharedPtr.h"
 #include "platform/base/Errors.h"
 #include "platform/base/StackTrace.h"
 
@@ -15,7 +16,7 @@ namespace {
 
 using HandlerList = std::vector<Debug::LogHandler>;
 
-std::atomic<std::shared_ptr<const HandlerList>> gHandlers{std::make_shared<const HandlerList>()};
+Base::AtomicSharedPtr<const HandlerList> gHandlers{std::make_shared<const HandlerList>()};
 std::atomic<bool> gConsole{true};
 std::mutex gConsoleMutex;
 
@@ -51,8 +52,7 @@ template <class Change> void ChangeHandlers(Change change) {
     for (;;) {
         auto next = std::make_shared<HandlerList>(*current);
         change(*next);
-        if (gHandlers.compare_exchange_weak(current, std::shared_ptr<const HandlerList>(std::move(next))))
-            return;
+        if (gHandlers.compare_exchange(current, std::shared_ptr<const HandlerList>(std::move(next)))) return;
     }
 }
 
