@@ -1,0 +1,35 @@
+#pragma once
+// One decoded payload: its root value (or its remoting message) and the arena that holds every object,
+// string and array of it. Everything reached from the root lives exactly as long as the Payload.
+#include <cstddef>
+#include <memory_resource>
+#include <optional>
+
+#include "platform/nrbf/Objects.h"
+#include "platform/nrbf/Value.h"
+
+namespace Nrbf {
+
+class Payload {
+public:
+    Payload(const Payload&) = delete;
+    Payload& operator=(const Payload&) = delete;
+
+    // The root object named by the header; null for a message payload.
+    const Value& Root() const { return root_; }
+    // The MethodCall or MethodReturn message, when the payload carries one.
+    const MethodMessage* Message() const { return message_ ? &*message_ : nullptr; }
+    // Bytes from the header to the end of the MessageEnd record.
+    std::size_t Length() const { return length_; }
+
+private:
+    friend class Decoder;
+    explicit Payload(std::size_t inputSize);
+
+    std::pmr::monotonic_buffer_resource arena_;
+    Value root_;
+    std::optional<MethodMessage> message_;
+    std::size_t length_ = 0;
+};
+
+} // namespace Nrbf
