@@ -266,7 +266,7 @@ template <class T> void Builder::Convert(const Value& value, T& out, const Where
             out.lowerBounds.assign(array.LowerBounds().begin(), array.LowerBounds().end());
         out.values.reserve(array.Values().size());
         for (const Value& element : array.Values()) {
-            decltype(out.values.front()) item{};
+            typename decltype(out.values)::value_type item{};
             Convert(element, item, where);
             out.values.push_back(std::move(item));
         }
