@@ -35,8 +35,8 @@ void ReadIndex(std::span<const std::uint8_t> blob, Index& index, GroupKeys& grou
     const std::int64_t headLen = ReadInt32(blob, 0);
     const auto blobLength = static_cast<std::int64_t>(blob.size());
     if (headLen > blobLength - 4)
-        throw Base::IndexOutOfRangeException(
-            Base::Format("config table: headLen {} beyond the blob of {} bytes", headLen, blobLength));
+        throw Base::IndexOutOfRangeException(Base::Format(
+            "config table: headLen beyond the blob: {} with {} bytes after it", headLen, blobLength - 4));
     if (headLen <= 0) return;
     index.reserve(static_cast<std::size_t>(headLen / IndexRecordSize));
     for (std::int64_t off = 0; off < headLen; off += IndexRecordSize) {

@@ -27,12 +27,13 @@ public:
     z_stream stream{};
 };
 
-// The size the trailer announces, trusted only as far as deflate can expand the input.
+// The size the trailer announces, as a first guess for the output: a guess only, since the trailer is
+// checked at the end, so it is trusted no further than a generous ratio over the input.
 std::size_t ExpectedSize(std::span<const std::uint8_t> input) {
     if (input.size() < 18) return 0;
     const auto* t = input.data() + input.size() - 4;
     const std::size_t announced = t[0] | t[1] << 8 | t[2] << 16 | static_cast<std::size_t>(t[3]) << 24;
-    return std::min(announced, input.size() * 1032);
+    return std::min(announced, input.size() * 64 + 65536);
 }
 
 } // namespace
