@@ -4,17 +4,28 @@
 #include <thread>
 
 #include "platform/engine/core/Runtime.h"
+#include "platform/engine/io/Application.h"
+#include "platform/engine/io/WebTransport.h"
 
 namespace KXTest {
 
 EngineFixture::EngineFixture() {
     clock_->Set(1000.0);
     Engine::Clock::Use(clock_);
+    std::filesystem::create_directories(streamingAssets());
+    std::filesystem::create_directories(persistentData());
+    Engine::ApplicationSettings settings;
+    settings.streamingAssetsPath = streamingAssets().string();
+    settings.persistentDataPath = persistentData().string();
+    settings.internetReachability = Engine::NetworkReachability::ReachableViaLocalAreaNetwork;
+    Engine::Application::Configure(settings);
     Engine::Runtime::Reset();
 }
 
 EngineFixture::~EngineFixture() {
+    Engine::WebTransport::Shutdown();
     Engine::Runtime::Reset();
+    Engine::Application::Configure({});
     Engine::Clock::Use(std::make_shared<Engine::SystemClock>());
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// A fresh engine for each test: a stepped clock, an empty active scene, a temporary data folder and a
-// log capture. Frames are stepped with chosen frame times; real time moves with them unless set.
+// A fresh engine for each test: a stepped clock, an empty active scene, a temporary data folder holding
+// the app's streaming-assets and persistent-data folders, a network reachable over the local network,
+// and a log capture. Frames are stepped with chosen frame times; real time moves with them unless set.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -28,6 +29,8 @@ protected:
 
     Engine::SteppedClock& clock() { return *clock_; }
     const std::filesystem::path& dataDir() const { return data_.path(); }
+    std::filesystem::path streamingAssets() const { return data_.path() / "StreamingAssets"; }
+    std::filesystem::path persistentData() const { return data_.path() / "persistent"; }
     LogCapture& log() { return log_; }
 
 private:

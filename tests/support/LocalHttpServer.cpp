@@ -1,6 +1,7 @@
 #include "support/LocalHttpServer.h"
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <csignal>
 #include <fstream>
 #include <netinet/in.h>
@@ -83,7 +84,9 @@ LocalHttpServer::LocalHttpServer() : impl_(std::make_unique<Impl>()) {
     auto& server = impl_->server;
     server.set_read_timeout(std::chrono::seconds(2));
     server.set_write_timeout(std::chrono::seconds(2));
-    server.set_keep_alive_timeout(1);
+    // One request per connection: a connection kept open would hold up the destructor.
+    server.set_keep_alive_max_count(1);
+    server.set_tcp_nodelay(true);
 
     auto handle = [this](const httplib::Request& request, httplib::Response& response) {
         RecordedRequest recorded{request.method, request.path, {}, {}, request.body};
@@ -136,7 +139,14 @@ LocalHttpServer::LocalHttpServer() : impl_(std::make_unique<Impl>()) {
 
     port_ = server.bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("the local HTTP server cannot bind a port");
-    thread_ = std::thread([&server] { server.listen_after_bind(); });
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    thread_ = std::thread([&server, ended] {
+        server.listen_after_bind();
+        ended->store(true);
+    });
+    // A stop before the accept loop runs would be missed, and the destructor would wait forever.
+    while (!server.is_running() && !ended->load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 LocalHttpServer::~LocalHttpServer() {

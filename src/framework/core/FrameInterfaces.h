@@ -27,14 +27,8 @@ struct DebugObject {
     void* address = nullptr;
     std::type_index type = typeid(void);
 
-    template <class T>
-    static DebugObject Of(T* object) {
-        return {object, typeid(*object)};
-    }
-    template <class T>
-    T* As() const {
-        return type == typeid(T) ? static_cast<T*>(address) : nullptr;
-    }
+    template <class T> static DebugObject Of(T* object) { return {object, typeid(*object)}; }
+    template <class T> T* As() const { return type == typeid(T) ? static_cast<T*>(address) : nullptr; }
     friend bool operator==(const DebugObject& a, const DebugObject& b) { return a.address == b.address; }
 };
 

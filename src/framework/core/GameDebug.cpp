@@ -21,7 +21,8 @@ std::string FormatSpan(std::int64_t ticks) {
     const std::int64_t fraction = ticks % kTicksPerSecond;
     const std::int64_t days = totalSeconds / 86400;
     std::string text = days > 0 ? fmt::format("{}.", days) : std::string();
-    text += fmt::format("{:02}:{:02}:{:02}", (totalSeconds / 3600) % 24, (totalSeconds / 60) % 60, totalSeconds % 60);
+    text += fmt::format("{:02}:{:02}:{:02}", (totalSeconds / 3600) % 24, (totalSeconds / 60) % 60,
+                        totalSeconds % 60);
     if (fraction != 0) text += fmt::format(".{:07}", fraction);
     return text;
 }
@@ -54,7 +55,8 @@ void GameDebug::Init(const DebugModule& module) {
     debugObjects.clear();
     stopwatch = std::make_unique<Stopwatch>();
     allDebugs.clear();
-    for (const auto& entry : module.entries) allDebugs[entry.attribute.debugType] = entry.create();
+    for (const auto& entry : module.entries)
+        allDebugs[entry.attribute.debugType] = entry.create();
 }
 
 void GameDebug::StartWatch() {
@@ -80,10 +82,13 @@ void GameDebug::StopWatch(std::string_view msg) {
 }
 
 void GameDebug::RegisterObject(const KX::DebugObject& obj) {
-    if (std::find(debugObjects.begin(), debugObjects.end(), obj) == debugObjects.end()) debugObjects.push_back(obj);
+    if (std::find(debugObjects.begin(), debugObjects.end(), obj) == debugObjects.end())
+        debugObjects.push_back(obj);
 }
 
-void GameDebug::UnregisterObject(const KX::DebugObject& obj) { std::erase(debugObjects, obj); }
+void GameDebug::UnregisterObject(const KX::DebugObject& obj) {
+    std::erase(debugObjects, obj);
+}
 
 void GameDebug::OnUpdate(float) {}
 

@@ -22,9 +22,9 @@ public:
         std::function<std::unique_ptr<IDebug>()> create;
     };
 
-    template <class Inspector, class Inspected>
-    DebugModule& Add() {
-        entries.push_back({GameDebugAttribute{typeid(Inspected)}, [] { return std::make_unique<Inspector>(); }});
+    template <class Inspector, class Inspected> DebugModule& Add() {
+        entries.push_back(
+            {GameDebugAttribute{typeid(Inspected)}, [] { return std::make_unique<Inspector>(); }});
         return *this;
     }
 

@@ -41,6 +41,33 @@ private:
     std::weak_ptr<CoroutineEntry> entry_;
 };
 
+namespace detail {
+
+// What a suspended sequence waits for; the scheduler checks it at step 4 of every frame.
+struct Wait {
+    enum class Kind { Frame, GameTime, RealTime, Condition } kind = Kind::Frame;
+    double until = 0;
+    long long frame = 0;
+    std::function<bool()> condition;
+};
+
+void SuspendOn(CoroutineEntry* entry, std::coroutine_handle<> leaf, Wait wait);
+
+struct OperationWaitAwaiter {
+    AsyncOperationPtr operation;
+    bool await_ready() const noexcept { return !operation || operation->isDone(); }
+    template <class Promise>
+    void await_suspend(std::coroutine_handle<Promise> h) {
+        Wait wait;
+        wait.kind = Wait::Kind::Condition;
+        wait.condition = [op = operation] { return op->isDone(); };
+        SuspendOn(h.promise().entry, h, std::move(wait));
+    }
+    void await_resume() const noexcept {}
+};
+
+} // namespace detail
+
 class Coroutine {
 public:
     struct promise_type;
@@ -67,11 +94,13 @@ public:
         auto await_transform(WaitForSeconds wait);
         auto await_transform(WaitForSecondsRealtime wait);
         auto await_transform(WaitUntil wait);
-        auto await_transform(AsyncOperationPtr operation);
+        detail::OperationWaitAwaiter await_transform(AsyncOperationPtr operation) {
+            return detail::OperationWaitAwaiter{std::move(operation)};
+        }
         template <class Operation>
         requires std::is_base_of_v<AsyncOperation, Operation>
-        auto await_transform(std::shared_ptr<Operation> operation) {
-            return await_transform(AsyncOperationPtr(std::move(operation)));
+        detail::OperationWaitAwaiter await_transform(std::shared_ptr<Operation> operation) {
+            return detail::OperationWaitAwaiter{AsyncOperationPtr(std::move(operation))};
         }
         auto await_transform(Coroutine&& nested);
         template <class Awaited>
@@ -97,16 +126,6 @@ private:
 };
 
 namespace detail {
-
-// What a suspended sequence waits for; the scheduler checks it at step 4 of every frame.
-struct Wait {
-    enum class Kind { Frame, GameTime, RealTime, Condition } kind = Kind::Frame;
-    double until = 0;
-    long long frame = 0;
-    std::function<bool()> condition;
-};
-
-void SuspendOn(CoroutineEntry* entry, std::coroutine_handle<> leaf, Wait wait);
 
 struct WaitAwaiter {
     Wait wait;
@@ -148,20 +167,6 @@ inline auto Coroutine::promise_type::await_transform(WaitUntil w) {
     wait.kind = detail::Wait::Kind::Condition;
     wait.condition = std::move(w.predicate);
     return detail::WaitAwaiter{std::move(wait)};
-}
-inline auto Coroutine::promise_type::await_transform(AsyncOperationPtr operation) {
-    struct OperationAwaiter {
-        AsyncOperationPtr operation;
-        bool await_ready() const noexcept { return !operation || operation->isDone(); }
-        void await_suspend(Coroutine::Handle h) {
-            detail::Wait wait;
-            wait.kind = detail::Wait::Kind::Condition;
-            wait.condition = [op = operation] { return op->isDone(); };
-            detail::SuspendOn(h.promise().entry, h, std::move(wait));
-        }
-        void await_resume() const noexcept {}
-    };
-    return OperationAwaiter{std::move(operation)};
 }
 inline auto Coroutine::promise_type::await_transform(Coroutine&& nested) {
     // The nested sequence's frame belongs to this awaiter, which lives until the await ends.

@@ -18,6 +18,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     if (newParent == oldParent || newParent == this || (newParent && newParent->IsChildOf(this))) return;
     Scene* scene = go->scene();
     const bool wasActive = go->activeInHierarchy();
+    const Placement before{position(), rotation(), lossyScale()};
     auto self = go->Detach();
     if (newParent) {
         GameObject* p = newParent->gameObject();
@@ -25,13 +26,57 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     } else {
         go->AttachTo(nullptr, scene, std::move(self), scene->rootCount());
     }
-    OnParentChanged(oldParent, worldPositionStays);
+    OnParentChanged(before, worldPositionStays);
     const bool nowActive = go->activeInHierarchy();
     if (wasActive && !nowActive) go->BecameInactive();
     if (!wasActive && nowActive) go->BecameActive();
 }
 
-void Transform::OnParentChanged(Transform*, bool) {}
+void Transform::OnParentChanged(const Placement& before, bool worldPositionStays) {
+    if (!worldPositionStays) return;
+    SetRotation(before.rotation);
+    SetPosition(before.position);
+    const Vector3 parentScale = parent() ? parent()->lossyScale() : Vector3::one();
+    auto divide = [](float value, float by) { return by == 0.0f ? value : value / by; };
+    localScale_ = {divide(before.lossyScale.x, parentScale.x), divide(before.lossyScale.y, parentScale.y),
+                   divide(before.lossyScale.z, parentScale.z)};
+}
+
+Matrix4x4 Transform::localToWorldMatrix() const {
+    const Matrix4x4 local = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
+    const Transform* p = parent();
+    return p ? p->localToWorldMatrix() * local : local;
+}
+
+Vector3 Transform::position() const {
+    const Transform* p = parent();
+    return p ? p->localToWorldMatrix().MultiplyPoint3x4(localPosition_) : localPosition_;
+}
+
+void Transform::SetPosition(Vector3 value) {
+    const Transform* p = parent();
+    SetLocalPosition(p ? p->worldToLocalMatrix().MultiplyPoint3x4(value) : value);
+}
+
+Quaternion Transform::rotation() const {
+    const Transform* p = parent();
+    return p ? p->rotation() * localRotation_ : localRotation_;
+}
+
+void Transform::SetRotation(Quaternion value) {
+    const Transform* p = parent();
+    localRotation_ = p ? Quaternion::Inverse(p->rotation()) * value : value;
+}
+
+Vector3 Transform::lossyScale() const {
+    const Transform* p = parent();
+    return p ? Vector3::Scale(p->lossyScale(), localScale_) : localScale_;
+}
+
+void Transform::LookAt(Vector3 worldPosition, Vector3 worldUp) {
+    const Vector3 direction = worldPosition - position();
+    if (direction.sqrMagnitude() > 0.0f) SetRotation(Quaternion::LookRotation(direction, worldUp));
+}
 
 std::size_t Transform::childCount() const {
     return gameObject()->children().size();

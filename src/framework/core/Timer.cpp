@@ -1,0 +1,109 @@
+#include "framework/core/Timer.h"
+
+#include <exception>
+#include <memory>
+
+#include "framework/core/IdGenerator.h"
+#include "platform/base/Errors.h"
+#include "platform/engine/io/Debug.h"
+
+namespace KX {
+
+namespace {
+void LogFailure() {
+    Engine::Debug::LogError(Base::DescribeException(std::current_exception()));
+}
+} // namespace
+
+Timer::Timer() : timerEventPool([] { return std::make_unique<TimerEvent>(); }) {}
+
+TimerEvent* Timer::FetchEvent(std::int32_t id, TimerEvent::TimerType type, Action action) {
+    TimerEvent* entry = timerEventPool.Fetch<TimerEvent>();
+    entry->type = type;
+    entry->id = id;
+    entry->action = std::move(action);
+    entry->alive = true;
+    return entry;
+}
+
+std::int32_t Timer::Once(float delay, Action action) {
+    const std::int32_t id = IdGenerator::Generator();
+    TimerEvent* entry = FetchEvent(id, TimerEvent::TimerType::Once, std::move(action));
+    entry->startAt = stateTime + static_cast<double>(delay);
+    onceEvents.Push({entry->startAt, entry});
+    return id;
+}
+
+std::int32_t Timer::Frame(Action action, std::int32_t frameCount) {
+    const std::int32_t id = IdGenerator::Generator();
+    TimerEvent* entry = FetchEvent(id, TimerEvent::TimerType::Frame, std::move(action));
+    entry->frameCount = frameCount;
+    entry->nowCount = 0;
+    loopEventList.push_back(entry);
+    return id;
+}
+
+std::int32_t Timer::Invoke(Action action, float duration) {
+    const std::int32_t id = IdGenerator::Generator();
+    TimerEvent* entry = FetchEvent(id, TimerEvent::TimerType::Duration, std::move(action));
+    entry->duration = duration;
+    loopEventList.push_back(entry);
+    return id;
+}
+
+void Timer::RemoveOnce(std::int32_t id) {
+    for (const OnceSlot& slot : onceEvents.Items()) {
+        TimerEvent* entry = slot.entry;
+        if (entry->id != id) continue;
+        entry->id = -1;
+        entry->action = {};
+        entry->alive = false;
+    }
+}
+
+void Timer::RemoveLoop(std::int32_t id) {
+    for (auto i = loopEventList.size(); i-- > 0;) {
+        TimerEvent* entry = loopEventList[i];
+        if (entry->id != id) continue;
+        entry->action = {};
+        entry->alive = false;
+    }
+}
+
+void Timer::OnUpdate(float deltaTime) {
+    if (!playing) return;
+    stateTime += static_cast<double>(deltaTime);
+
+    // Looked at again after every call, so a one-shot registered by a callback with no delay fires now.
+    // Written as "not later", so a NaN due time counts as due.
+    while (!onceEvents.Empty() && !(onceEvents.First().startAt > stateTime)) {
+        TimerEvent* entry = onceEvents.Pop().entry;
+        // Entries lie scattered in memory; start loading the next one while this one runs.
+        if (!onceEvents.Empty()) __builtin_prefetch(onceEvents.First().entry, 1);
+        if (entry->alive && entry->action) {
+            try {
+                entry->action();
+            } catch (...) {
+                LogFailure();
+            }
+        }
+        timerEventPool.Free(entry);
+    }
+
+    // Entries a callback adds here land past the end and are first served on the next tick.
+    for (auto i = loopEventList.size(); i-- > 0;) {
+        TimerEvent* entry = loopEventList[i];
+        if (!entry->alive) {
+            timerEventPool.Free(entry);
+            loopEventList.erase(loopEventList.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        try {
+            entry->Do();
+        } catch (...) {
+            LogFailure();
+        }
+    }
+}
+
+} // namespace KX

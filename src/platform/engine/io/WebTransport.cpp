@@ -1,0 +1,333 @@
+#include "platform/engine/io/WebTransport.h"
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <strings.h>
+#include <thread>
+
+#include <curl/curl.h>
+
+#include "platform/engine/core/Clock.h"
+#include "platform/engine/io/Debug.h"
+
+namespace Engine {
+
+namespace {
+
+constexpr const char* kAborted = "Request aborted";
+// With a time-out pending the engine clock is looked at this often (ms): a test's stepped clock does
+// not wake the thread.
+constexpr int kDeadlinePollMs = 10;
+constexpr int kIdlePollMs = 1000;
+
+std::string ErrorText(CURLcode code) {
+    switch (code) {
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return "Unsupported protocol";
+    case CURLE_URL_MALFORMAT:
+        return "Malformed URL";
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return "Cannot resolve proxy";
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return "Cannot resolve destination host";
+    case CURLE_COULDNT_CONNECT:
+        return "Cannot connect to destination host";
+    case CURLE_OPERATION_TIMEDOUT:
+        return "Request timeout";
+    case CURLE_GOT_NOTHING:
+        return "Received no data in response";
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+        return "Failed to receive data";
+    case CURLE_SEND_ERROR:
+        return "Failed to send data";
+    case CURLE_TOO_MANY_REDIRECTS:
+        return "Redirect limit exceeded";
+    case CURLE_SSL_CONNECT_ERROR:
+        return "Unable to complete SSL connection";
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+        return "SSL CA certificate error";
+    case CURLE_FILE_COULDNT_READ_FILE:
+        return "Cannot read file";
+    case CURLE_OUT_OF_MEMORY:
+        return "Out of memory";
+    default:
+        return curl_easy_strerror(code);
+    }
+}
+
+bool IsFileUrl(const std::string& url) {
+    return url.size() >= 7 && strncasecmp(url.c_str(), "file://", 7) == 0;
+}
+
+// The app's folders are plain paths; an absolute path names a local file.
+std::string AsUrl(const std::string& url) {
+    if (url.empty() || url.front() != '/') return url;
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string encoded = "file://";
+    for (unsigned char c : url) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (plain || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+            encoded += static_cast<char>(c);
+        } else {
+            encoded += '%';
+            encoded += kHex[c >> 4];
+            encoded += kHex[c & 15];
+        }
+    }
+    return encoded;
+}
+
+size_t Receive(char* data, size_t size, size_t count, void* user) {
+    auto* received = static_cast<std::vector<uint8_t>*>(user);
+    received->insert(received->end(), data, data + size * count);
+    return size * count;
+}
+
+struct Active {
+    uint64_t id = 0;
+    WebTransfer transfer;
+    WebTransport::Completion completion;
+    CURL* easy = nullptr;
+    curl_slist* headers = nullptr;
+    std::vector<uint8_t> received;
+    std::string url;
+    std::optional<double> deadline;
+
+    ~Active() {
+        curl_slist_free_all(headers);
+        if (easy) curl_easy_cleanup(easy);
+    }
+};
+
+void Deliver(WebTransport::Completion& completion, WebTransferOutcome outcome) {
+    try {
+        completion(std::move(outcome));
+    } catch (const std::exception& e) {
+        Debug::LogException(e);
+    }
+}
+
+WebTransferOutcome AbortedOutcome() {
+    return WebTransferOutcome{WebTransferOutcome::Status::Aborted, 0, kAborted, {}};
+}
+
+// Set once the worker is gone at process exit, so late callers do not touch a destroyed object.
+constinit std::atomic<bool> gWorkerGone{false};
+
+class Worker {
+public:
+    static Worker& Instance() {
+        static Worker worker;
+        return worker;
+    }
+
+    ~Worker() {
+        Stop();
+        gWorkerGone.store(true);
+    }
+
+    uint64_t Start(WebTransfer transfer, WebTransport::Completion completion) {
+        auto active = std::make_unique<Active>();
+        active->transfer = std::move(transfer);
+        active->completion = std::move(completion);
+        std::unique_lock lock(mutex_);
+        active->id = nextId_++;
+        const uint64_t id = active->id;
+        if (stopping_) {
+            lock.unlock();
+            Deliver(active->completion, AbortedOutcome());
+            return id;
+        }
+        if (!thread_.joinable()) {
+            multi_ = curl_multi_init();
+            thread_ = std::thread(&Worker::Run, this, multi_);
+        }
+        starting_.push_back(std::move(active));
+        curl_multi_wakeup(multi_);
+        return id;
+    }
+
+    void Abort(uint64_t id) {
+        std::lock_guard lock(mutex_);
+        if (!thread_.joinable() || stopping_) return;
+        aborting_.push_back(id);
+        curl_multi_wakeup(multi_);
+    }
+
+    void Stop() {
+        std::thread thread;
+        {
+            std::lock_guard lock(mutex_);
+            if (!thread_.joinable()) return;
+            stopping_ = true;
+            curl_multi_wakeup(multi_);
+            thread = std::move(thread_);
+        }
+        thread.join();
+        std::lock_guard lock(mutex_);
+        curl_multi_cleanup(multi_);
+        multi_ = nullptr;
+        aborting_.clear();
+        stopping_ = false;
+    }
+
+private:
+    Worker() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+
+    void Run(CURLM* multi) {
+        std::map<uint64_t, std::unique_ptr<Active>> active;
+        auto end = [&](uint64_t id, WebTransferOutcome outcome) {
+            auto found = active.find(id);
+            if (found == active.end()) return;
+            std::unique_ptr<Active> transfer = std::move(found->second);
+            active.erase(found);
+            curl_multi_remove_handle(multi, transfer->easy);
+            if (outcome.status != WebTransferOutcome::Status::Aborted) {
+                long code = 0;
+                curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &code);
+                outcome.responseCode = code;
+                outcome.data = std::move(transfer->received);
+            }
+            Deliver(transfer->completion, std::move(outcome));
+        };
+
+        for (;;) {
+            std::vector<std::unique_ptr<Active>> starts;
+            std::vector<uint64_t> aborts;
+            bool stop = false;
+            {
+                std::lock_guard lock(mutex_);
+                starts.swap(starting_);
+                aborts.swap(aborting_);
+                stop = stopping_;
+            }
+            for (auto& transfer : starts) {
+                if (std::string error = Begin(multi, *transfer); !error.empty()) {
+                    Deliver(transfer->completion, {WebTransferOutcome::Status::Failed, 0, error, {}});
+                    continue;
+                }
+                const uint64_t id = transfer->id;
+                active.emplace(id, std::move(transfer));
+            }
+            for (uint64_t id : aborts)
+                end(id, AbortedOutcome());
+            if (stop) break;
+
+            int running = 0;
+            curl_multi_perform(multi, &running);
+            int left = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+                if (message->msg != CURLMSG_DONE) continue;
+                Active* transfer = nullptr;
+                curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+                const CURLcode code = message->data.result;
+                if (code == CURLE_OK)
+                    end(transfer->id, {WebTransferOutcome::Status::Answered, 0, {}, {}});
+                else
+                    end(transfer->id, {WebTransferOutcome::Status::Failed, 0, ErrorText(code), {}});
+            }
+
+            const double now = Clock::Current().Now();
+            std::vector<uint64_t> late;
+            bool deadlines = false;
+            for (const auto& [id, transfer] : active) {
+                if (!transfer->deadline) continue;
+                deadlines = true;
+                if (now >= *transfer->deadline) late.push_back(id);
+            }
+            for (uint64_t id : late)
+                end(id, {WebTransferOutcome::Status::Failed, 0, ErrorText(CURLE_OPERATION_TIMEDOUT), {}});
+
+            curl_multi_poll(multi, nullptr, 0, deadlines ? kDeadlinePollMs : kIdlePollMs, nullptr);
+        }
+
+        std::vector<uint64_t> remaining;
+        for (const auto& entry : active)
+            remaining.push_back(entry.first);
+        for (uint64_t id : remaining)
+            end(id, AbortedOutcome());
+    }
+
+    // Empty when the transfer is under way; otherwise why it could not start.
+    static std::string Begin(CURLM* multi, Active& transfer) {
+        const WebTransfer& request = transfer.transfer;
+        transfer.url = AsUrl(request.url);
+        if (IsFileUrl(transfer.url) && (request.method != "GET" || request.body))
+            return "A local file can only be read";
+        transfer.easy = curl_easy_init();
+        if (!transfer.easy) return ErrorText(CURLE_OUT_OF_MEMORY);
+        CURL* easy = transfer.easy;
+        curl_easy_setopt(easy, CURLOPT_URL, transfer.url.c_str());
+        curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Receive);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer.received);
+        curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 32L);
+        // A server may redirect to another web address, never to a local file.
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+
+        bool contentType = false;
+        for (const auto& [name, value] : request.headers) {
+            contentType = contentType || strcasecmp(name.c_str(), "Content-Type") == 0;
+            // "Name;" is how libcurl sends a header with an empty value.
+            const std::string line = value.empty() ? name + ";" : name + ": " + value;
+            transfer.headers = curl_slist_append(transfer.headers, line.c_str());
+        }
+        // The body goes at once, and libcurl's form content type is not ours to add.
+        transfer.headers = curl_slist_append(transfer.headers, "Expect:");
+        if (request.body && !contentType)
+            transfer.headers = curl_slist_append(transfer.headers, "Content-Type:");
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headers);
+
+        if (request.method == "GET") {
+            curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        } else if (request.method == "HEAD") {
+            curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        } else {
+            if (request.method == "POST")
+                curl_easy_setopt(easy, CURLOPT_POST, 1L);
+            else
+                curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+            const size_t size = request.body ? request.body->size() : 0;
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(size));
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body ? request.body->data() : "");
+        }
+
+        if (request.timeoutSeconds > 0) transfer.deadline = Clock::Current().Now() + request.timeoutSeconds;
+        if (CURLMcode code = curl_multi_add_handle(multi, easy); code != CURLM_OK)
+            return curl_multi_strerror(code);
+        return {};
+    }
+
+    std::mutex mutex_;
+    std::thread thread_;
+    CURLM* multi_ = nullptr;
+    bool stopping_ = false;
+    uint64_t nextId_ = 1;
+    std::vector<std::unique_ptr<Active>> starting_;
+    std::vector<uint64_t> aborting_;
+};
+
+} // namespace
+
+uint64_t WebTransport::Start(WebTransfer transfer, Completion completion) {
+    if (gWorkerGone.load()) return 0;
+    return Worker::Instance().Start(std::move(transfer), std::move(completion));
+}
+
+void WebTransport::Abort(uint64_t id) {
+    if (!gWorkerGone.load()) Worker::Instance().Abort(id);
+}
+
+void WebTransport::Shutdown() {
+    if (!gWorkerGone.load()) Worker::Instance().Stop();
+}
+
+} // namespace Engine

@@ -1,0 +1,112 @@
+#include "platform/engine/math/AnimationCurve.h"
+
+#include "platform/base/Errors.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Engine {
+
+namespace {
+
+bool EarlierTime(const Keyframe& a, const Keyframe& b) {
+    return a.time < b.time;
+}
+
+float Hermite(const Keyframe& left, const Keyframe& right, float time) {
+    if (!std::isfinite(left.outTangent) || !std::isfinite(right.inTangent)) return left.value;
+    const float span = right.time - left.time;
+    const float t = (time - left.time) / span;
+    const float t2 = t * t;
+    const float t3 = t2 * t;
+    const float m0 = left.outTangent * span;
+    const float m1 = right.inTangent * span;
+    return (2.0f * t3 - 3.0f * t2 + 1.0f) * left.value + (t3 - 2.0f * t2 + t) * m0 + (t3 - t2) * m1 +
+           (-2.0f * t3 + 3.0f * t2) * right.value;
+}
+
+void CheckIndex(int32_t index, std::size_t count) {
+    if (index < 0 || static_cast<std::size_t>(index) >= count)
+        throw Base::IndexOutOfRangeException("Index was outside the bounds of the array.");
+}
+
+} // namespace
+
+AnimationCurve::AnimationCurve(std::vector<Keyframe> keys) {
+    SetKeys(std::move(keys));
+}
+
+AnimationCurve AnimationCurve::Linear(float timeStart, float valueStart, float timeEnd, float valueEnd) {
+    if (timeStart == timeEnd) return AnimationCurve{Keyframe(timeStart, valueStart)};
+    const float slope = (valueEnd - valueStart) / (timeEnd - timeStart);
+    return {Keyframe(timeStart, valueStart, 0.0f, slope), Keyframe(timeEnd, valueEnd, slope, 0.0f)};
+}
+
+AnimationCurve AnimationCurve::EaseInOut(float timeStart, float valueStart, float timeEnd, float valueEnd) {
+    if (timeStart == timeEnd) return AnimationCurve{Keyframe(timeStart, valueStart)};
+    return {Keyframe(timeStart, valueStart), Keyframe(timeEnd, valueEnd)};
+}
+
+AnimationCurve AnimationCurve::Constant(float timeStart, float timeEnd, float value) {
+    if (timeStart == timeEnd) return AnimationCurve{Keyframe(timeStart, value)};
+    return {Keyframe(timeStart, value), Keyframe(timeEnd, value)};
+}
+
+float AnimationCurve::Evaluate(float time) const {
+    if (keys_.empty()) return 0.0f;
+    if (!(time > keys_.front().time)) return keys_.front().value;
+    if (time >= keys_.back().time) return keys_.back().value;
+    const auto right = std::upper_bound(keys_.begin(), keys_.end(), Keyframe(time, 0.0f), EarlierTime);
+    return Hermite(*(right - 1), *right, time);
+}
+
+int32_t AnimationCurve::AddKey(const Keyframe& key) {
+    const auto at = std::lower_bound(keys_.begin(), keys_.end(), key, EarlierTime);
+    if (at != keys_.end() && at->time == key.time) return -1;
+    const auto inserted = keys_.insert(at, key);
+    return static_cast<int32_t>(inserted - keys_.begin());
+}
+
+int32_t AnimationCurve::AddKey(float time, float value) {
+    const int32_t index = AddKey(Keyframe(time, value));
+    if (index < 0 || keys_.size() < 2) return index;
+    Keyframe& key = keys_[index];
+    const auto slope = [&key](const Keyframe& other) {
+        return (other.value - key.value) / (other.time - key.time);
+    };
+    float tangent;
+    if (index == 0)
+        tangent = slope(keys_[1]);
+    else if (static_cast<std::size_t>(index) == keys_.size() - 1)
+        tangent = slope(keys_[index - 1]);
+    else
+        tangent = 0.5f * slope(keys_[index - 1]) + 0.5f * slope(keys_[index + 1]);
+    key.inTangent = key.outTangent = tangent;
+    return index;
+}
+
+int32_t AnimationCurve::MoveKey(int32_t index, const Keyframe& key) {
+    CheckIndex(index, keys_.size());
+    const Keyframe previous = keys_[index];
+    keys_.erase(keys_.begin() + index);
+    const int32_t moved = AddKey(key);
+    if (moved < 0) AddKey(previous);
+    return moved;
+}
+
+void AnimationCurve::RemoveKey(int32_t index) {
+    CheckIndex(index, keys_.size());
+    keys_.erase(keys_.begin() + index);
+}
+
+void AnimationCurve::SetKeys(std::vector<Keyframe> keys) {
+    std::stable_sort(keys.begin(), keys.end(), EarlierTime);
+    keys_ = std::move(keys);
+}
+
+const Keyframe& AnimationCurve::operator[](int32_t index) const {
+    CheckIndex(index, keys_.size());
+    return keys_[index];
+}
+
+} // namespace Engine
