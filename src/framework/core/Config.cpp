@@ -103,13 +103,12 @@ std::string SimpleName(const std::type_info& type) {
             ++i;
         }
     }
-    std::string name = full.substr(start, stop - start);
-    if (arguments > 0) name += "`" + std::to_string(arguments);
-    return name;
+    const std::string_view name = std::string_view(full).substr(start, stop - start);
+    return arguments > 0 ? Base::Format("{}`{}", name, arguments) : std::string(name);
 }
 
 void WarnMissing(const std::type_info& table, std::int32_t key) {
-    Log::defaultLog().Warning("配置不存在  " + SimpleName(table) + "      " + std::to_string(key));
+    Log::defaultLog().Warning(Base::Format("配置不存在  {}      {}", SimpleName(table), key));
 }
 
 void NoMap() {

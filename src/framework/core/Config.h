@@ -73,6 +73,7 @@ public:
         newLazyGroupKeys.emplace();
         newLazyBytes = std::move(bytes);
         ConfigDetail::ReadIndex(newLazyBytes, *lazyFileInfo, *newLazyGroupKeys);
+        values->Reserve(lazyFileInfo->size());
     }
 
     // The record of the key; none when the key holds none or an object that is not a T. A key the table

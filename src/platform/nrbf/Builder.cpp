@@ -42,12 +42,14 @@ std::shared_ptr<Record> Builder::BuildObject(const Value& value, const Where& wh
 
 std::shared_ptr<Record> Builder::Build(const ClassObject& object, const Where& where) {
     if (auto it = built_.find(&object); it != built_.end()) return it->second;
-    if (object.Info().system && SystemClasses::IsIntObjectDictionary(object.ClassName()))
-        return BuildDictionary(object);
-    const auto entry = registry_.Find(object.ClassName());
-    if (!entry && !object.Info().system)
-        throw UnknownClassException(std::string(object.ClassName()), std::string(object.LibraryName()),
-                                    object.Offset());
+    const ClassInfo& info = object.Info();
+    if (info.system && SystemClasses::IsIntObjectDictionary(info.name)) return BuildDictionary(object);
+    const RegisteredClass* entry = nullptr;
+    if (!info.system) {
+        entry = payload_->DecodedWith() == &registry_ ? info.registered : registry_.Find(info.name);
+        if (!entry)
+            throw UnknownClassException(std::string(info.name), std::string(info.library), object.Offset());
+    }
     if (!entry || !entry->make) {
         auto decoded = std::make_shared<DecodedValue>(payload_, Value(object));
         built_.emplace(&object, decoded);
@@ -129,12 +131,12 @@ std::span<const Value> Builder::Pairs(const Value& value, const Where& where) co
     return elements;
 }
 
-std::shared_ptr<const Registry::Entry> Builder::EntryFor(std::type_index type, const char* what) const {
-    auto entry = registry_.Find(type);
+const RegisteredClass& Builder::EntryFor(std::type_index type, const char* what) const {
+    const RegisteredClass* entry = registry_.Find(type);
     if (!entry || (std::string_view(what) == "enum") != entry->isEnum || (!entry->isEnum && !entry->fill))
         throw Base::InvalidOperationException(
             Base::Format("NRBF: no registered {} is read as the C++ type {}", what, type.name()));
-    return entry;
+    return *entry;
 }
 
 void Builder::Spend(std::size_t values, const Where& where) {

@@ -3,9 +3,12 @@
 // built at most once, before its members are filled, so shared references stay shared and cycles end;
 // nesting and the values built are bounded by the settings. A value that does not fit the C++ type it
 // is read into is a Base::FormatException naming the member, its class and the object's offset.
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <span>
 #include <string>
@@ -46,8 +49,20 @@ private:
     friend class Builder;
     Fields(Builder& builder, const ClassObject& object) : builder_(builder), object_(object) {}
 
+    // Fill functions mostly read the members in their stored order: the one after the last read is
+    // tried first.
+    const Value* Find(std::string_view member) const {
+        const auto names = object_.Info().memberNames;
+        if (next_ < names.size() && names[next_] == member) return &object_.MemberValue(next_++);
+        const int i = object_.Info().IndexOf(member);
+        if (i < 0) return nullptr;
+        next_ = static_cast<std::size_t>(i) + 1;
+        return &object_.MemberValue(static_cast<std::size_t>(i));
+    }
+
     Builder& builder_;
     const ClassObject& object_;
+    mutable std::size_t next_ = 0;
 };
 
 class Builder {
@@ -79,7 +94,7 @@ private:
     std::span<const Value> Sequence(const Value& value, const Where& where) const;
     // The key/value pair objects of a Dictionary.
     std::span<const Value> Pairs(const Value& value, const Where& where) const;
-    std::shared_ptr<const Registry::Entry> EntryFor(std::type_index type, const char* what) const;
+    const RegisteredClass& EntryFor(std::type_index type, const char* what) const;
 
     void Spend(std::size_t values, const Where& where);
     [[noreturn]] void Mismatch(const Where& where, std::string_view expected, const Value& found) const;
@@ -102,7 +117,10 @@ private:
     const Registry& registry_;
     std::shared_ptr<const Payload> payload_;
     Settings settings_;
-    std::unordered_map<const ClassObject*, std::shared_ptr<Record>> built_;
+    // One payload builds few objects: their table starts in a buffer of the builder's own.
+    std::array<std::byte, 2048> buffer_;
+    std::pmr::monotonic_buffer_resource memory_{buffer_.data(), buffer_.size()};
+    std::pmr::unordered_map<const ClassObject*, std::shared_ptr<Record>> built_{&memory_};
     int depth_ = 0;
     std::size_t valuesLeft_;
 };
@@ -203,13 +221,13 @@ template <class T> T Get(const Value& v) {
 } // namespace Detail
 
 template <class T> void Fields::Read(std::string_view member, T& out) const {
-    const Value* value = object_.Find(member);
+    const Value* value = Find(member);
     if (!value) builder_.MissingMember(object_, member);
     builder_.Convert(*value, out, {&object_, member});
 }
 
 template <class T> bool Fields::ReadIfPresent(std::string_view member, T& out) const {
-    const Value* value = object_.Find(member);
+    const Value* value = Find(member);
     if (!value) return false;
     builder_.Convert(*value, out, {&object_, member});
     return true;
@@ -305,9 +323,9 @@ template <class T> void Builder::Convert(const Value& value, T& out, const Where
 }
 
 template <class T> void Builder::ConvertEnum(const Value& value, T& out, const Where& where) {
-    const auto entry = EntryFor(std::type_index(typeid(T)), "enum");
-    if (value.GetKind() != Value::Kind::Object || value.AsObject().ClassName() != entry->className)
-        Mismatch(where, entry->className, value);
+    const RegisteredClass& entry = EntryFor(std::type_index(typeid(T)), "enum");
+    if (value.GetKind() != Value::Kind::Object || value.AsObject().ClassName() != entry.className)
+        Mismatch(where, entry.className, value);
     const ClassObject& object = value.AsObject();
     const Value* raw = object.Find("value__");
     if (!raw) MissingMember(object, "value__");
@@ -317,13 +335,13 @@ template <class T> void Builder::ConvertEnum(const Value& value, T& out, const W
 }
 
 template <class T> void Builder::ConvertRegistered(const Value& value, T& out, const Where& where) {
-    const auto entry = EntryFor(std::type_index(typeid(T)), "class");
-    if (value.GetKind() != Value::Kind::Object || value.AsObject().ClassName() != entry->className)
-        Mismatch(where, entry->className, value);
+    const RegisteredClass& entry = EntryFor(std::type_index(typeid(T)), "class");
+    if (value.GetKind() != Value::Kind::Object || value.AsObject().ClassName() != entry.className)
+        Mismatch(where, entry.className, value);
     const ClassObject& object = value.AsObject();
     Spend(object.MemberCount(), where);
     Nest nest(*this, where);
-    entry->fill(Fields(*this, object), &out);
+    entry.fill(Fields(*this, object), &out);
 }
 
 } // namespace Nrbf

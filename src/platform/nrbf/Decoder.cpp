@@ -1,5 +1,6 @@
 #include "platform/nrbf/Decoder.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -127,11 +128,18 @@ struct Decoder::Impl {
     std::pmr::monotonic_buffer_resource scratch{scratchBuffer.data(), scratchBuffer.size()};
     std::pmr::unordered_map<std::int32_t, std::string_view> libraries{&scratch};
     std::pmr::unordered_map<std::int32_t, const ClassInfo*> classes{&scratch};
-    std::pmr::unordered_map<std::int32_t, Value> objects{&scratch};
+    struct Registered {
+        std::int32_t id;
+        std::size_t offset;
+        Value value;
+    };
+    // Sorted by id when the payload ends; ids are checked for repeats then.
+    std::pmr::vector<Registered> objects{&scratch};
     std::pmr::vector<Pending> pending{&scratch};
 
     Impl(std::span<const std::uint8_t> bytes, const Settings& s, const Registry* r, Payload& p)
         : payload(p), arena(p.arena_), settings(s), registry(r), valuesLeft(s.maxValues) {
+        payload.registry_ = registry;
         // The payload keeps its own copy of the bytes: its strings are views into it.
         auto* copy = static_cast<std::uint8_t*>(arena.allocate(bytes.size() + 1, 1));
         if (!bytes.empty()) std::memcpy(copy, bytes.data(), bytes.size());
@@ -315,8 +323,12 @@ struct Decoder::Impl {
 
     // --- records
 
-    void Register(std::int32_t id, Value value, std::size_t at) {
-        if (!objects.emplace(id, value).second) Fail(at, Base::Format("object id {} used twice", id));
+    void Register(std::int32_t id, Value value, std::size_t at) { objects.push_back({id, at, value}); }
+
+    const Value* Object(std::int32_t id) const {
+        auto it = std::lower_bound(objects.begin(), objects.end(), id,
+                                   [](const Registered& r, std::int32_t key) { return r.id < key; });
+        return it != objects.end() && it->id == id ? &it->value : nullptr;
     }
 
     struct Nested {
@@ -359,16 +371,22 @@ struct Decoder::Impl {
     }
 
     void Finish(std::int32_t rootId, std::size_t headerAt) {
+        std::sort(objects.begin(), objects.end(), [](const Registered& a, const Registered& b) {
+            return a.id != b.id ? a.id < b.id : a.offset < b.offset;
+        });
+        for (std::size_t i = 1; i < objects.size(); ++i)
+            if (objects[i].id == objects[i - 1].id)
+                Fail(objects[i].offset, Base::Format("object id {} used twice", objects[i].id));
         for (const auto& p : pending) {
             const std::int32_t id = p.slot->data_.i32;
-            auto it = objects.find(id);
-            if (it == objects.end())
+            const Value* target = Object(id);
+            if (!target)
                 Fail(p.offset, Base::Format("reference to object {}, which the payload does not hold", id));
-            *p.slot = it->second;
+            *p.slot = *target;
         }
         payload.length_ = Offset();
-        if (auto it = objects.find(rootId); it != objects.end())
-            payload.root_ = it->second;
+        if (const Value* root = Object(rootId))
+            payload.root_ = *root;
         else if (!payload.message_)
             Fail(headerAt, Base::Format("root object {} is not in the payload", rootId));
     }
@@ -477,12 +495,15 @@ struct Decoder::Impl {
         if (!system) {
             const std::size_t libraryAt = Offset();
             info->library = Library(I32(), libraryAt);
-            if (registry && !registry->Knows(info->name))
+            if (registry && !(info->registered = registry->Find(info->name)))
                 throw UnknownClassException(std::string(info->name), std::string(info->library), at);
         }
         if (!typed) {
-            const bool known = system ? SystemClasses::MemberTypes(info->name, names, types)
-                                      : registry && registry->MemberTypes(info->name, names, types);
+            bool known = info->registered != nullptr;
+            if (system)
+                known = SystemClasses::MemberTypes(info->name, names, types);
+            else if (known)
+                info->registered->MemberTypes(names, types);
             if (!known)
                 Fail(at, Base::Format("class {} written without member types the reader knows", info->name));
         }
@@ -697,11 +718,11 @@ struct Decoder::Impl {
     }
 };
 
-std::unique_ptr<const Payload> Decoder::Decode(std::span<const std::uint8_t> bytes, const Settings& settings,
+std::shared_ptr<const Payload> Decoder::Decode(std::span<const std::uint8_t> bytes, const Settings& settings,
                                                const Registry* registry) {
     if (bytes.size() > std::numeric_limits<std::uint32_t>::max())
         throw Base::ArgumentOutOfRangeException("NRBF: a payload is limited to 4 GiB");
-    std::unique_ptr<Payload> payload(new Payload(bytes.size()));
+    auto payload = std::make_shared<Payload>(Payload::Key(), bytes.size());
     Impl(bytes, settings, registry, *payload).Run();
     return payload;
 }

@@ -19,7 +19,7 @@ public:
     // With a registry, every class record must name a class it knows or a system class
     // (UnknownClassException otherwise), and classes written without member types take them from it.
     // Messages with values in a separate array are rejected with Base::NotImplementedException.
-    static std::unique_ptr<const Payload> Decode(std::span<const std::uint8_t> bytes,
+    static std::shared_ptr<const Payload> Decode(std::span<const std::uint8_t> bytes,
                                                  const Settings& settings = {},
                                                  const Registry* registry = nullptr);
 

@@ -10,7 +10,7 @@ Deserializer::Deserializer(const Registry& registry, Settings settings)
     : registry_(&registry), settings_(settings) {}
 
 std::shared_ptr<Record> Deserializer::Deserialize(std::span<const std::uint8_t> payload) const {
-    std::shared_ptr<const Payload> decoded = Decoder::Decode(payload, settings_, registry_);
+    const auto decoded = Decoder::Decode(payload, settings_, registry_);
     if (decoded->Message())
         throw Base::FormatException("NRBF: the payload is a remoting message, not an object");
     return Builder(*registry_, decoded, settings_).BuildObject(decoded->Root());

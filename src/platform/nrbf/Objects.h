@@ -11,6 +11,8 @@
 
 namespace Nrbf {
 
+struct RegisteredClass;
+
 // How a member or the elements of an array are typed in the payload.
 struct TypeInfo {
     BinaryType binaryType = BinaryType::Object;
@@ -28,6 +30,8 @@ struct ClassInfo {
     bool typed = false;
     std::span<const std::string_view> memberNames;
     std::span<const TypeInfo> memberTypes;
+    // What the registry the payload was decoded with knows of the class; null without one.
+    const RegisteredClass* registered = nullptr;
 
     // The index of the first member of that name, or -1.
     int IndexOf(std::string_view member) const;

@@ -10,8 +10,16 @@
 
 namespace Nrbf {
 
+class Registry;
+
 class Payload {
+    struct Key {
+        explicit Key() = default;
+    };
+
 public:
+    // Made by the decoder only.
+    Payload(Key, std::size_t inputSize);
     Payload(const Payload&) = delete;
     Payload& operator=(const Payload&) = delete;
 
@@ -21,15 +29,17 @@ public:
     const MethodMessage* Message() const { return message_ ? &*message_ : nullptr; }
     // Bytes from the header to the end of the MessageEnd record.
     std::size_t Length() const { return length_; }
+    // The registry given to the decoder, if any.
+    const Registry* DecodedWith() const { return registry_; }
 
 private:
     friend class Decoder;
-    explicit Payload(std::size_t inputSize);
 
     std::pmr::monotonic_buffer_resource arena_;
     Value root_;
     std::optional<MethodMessage> message_;
     std::size_t length_ = 0;
+    const Registry* registry_ = nullptr;
 };
 
 } // namespace Nrbf

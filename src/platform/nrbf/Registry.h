@@ -2,6 +2,7 @@
 // Maps the class names of payloads to the game's own C++ types. A payload naming a class that is
 // neither registered nor one of the system library's is rejected when it is decoded with a registry.
 // Register at start-up; lookups may then come from any thread.
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,17 +31,23 @@ struct PrimitiveMember {
     PrimitiveType type;
 };
 
+// What the registry knows of one class.
+struct RegisteredClass {
+    std::string className;
+    std::optional<std::type_index> type; // none: a known class decoded generically
+    bool isEnum = false;
+    std::shared_ptr<Record> (*make)() = nullptr; // set for types derived from Record
+    void* (*target)(Record&) = nullptr;          // the T inside what make returned
+    std::function<void(const Fields&, void*)> fill;
+    std::vector<PrimitiveMember> primitives;
+
+    // The member types of the class when a payload carries it without them.
+    void MemberTypes(std::span<const std::string_view> members, std::span<TypeInfo> out) const;
+};
+
 class Registry {
 public:
-    struct Entry {
-        std::string className;
-        std::optional<std::type_index> type; // none: a known class decoded generically
-        bool isEnum = false;
-        std::shared_ptr<Record> (*make)() = nullptr; // set for types derived from Record
-        void* (*target)(Record&) = nullptr;          // the T inside what make returned
-        std::function<void(const Fields&, void*)> fill;
-        std::vector<PrimitiveMember> primitives;
-    };
+    using Entry = RegisteredClass;
 
     // The registry of the process, which tables use unless given another.
     static Registry& Shared();
@@ -59,13 +66,11 @@ public:
     // A class the game knows but reads only generically (as a DecodedValue or through its owner).
     void RegisterClass(std::string className, std::vector<PrimitiveMember> primitives = {});
 
-    bool Knows(std::string_view className) const;
-    std::shared_ptr<const Entry> Find(std::string_view className) const;
-    std::shared_ptr<const Entry> Find(std::type_index type) const;
-
-    // The member types of a registered class written without them; false for a class not registered.
-    bool MemberTypes(std::string_view className, std::span<const std::string_view> members,
-                     std::span<TypeInfo> out) const;
+    // The classes of the system library are not registered: they are always decoded generically.
+    // An entry stays valid as long as the registry, also when a later registration replaces it.
+    const Entry* Find(std::string_view className) const;
+    const Entry* Find(std::type_index type) const;
+    bool Knows(std::string_view className) const { return Find(className) != nullptr; }
 
     template <class T> static constexpr PrimitiveType PrimitiveTypeOf();
 
@@ -78,8 +83,9 @@ private:
     void Add(Entry entry);
 
     mutable std::shared_mutex mutex_;
-    std::unordered_map<std::string, std::shared_ptr<const Entry>, NameHash, std::equal_to<>> byName_;
-    std::unordered_map<std::type_index, std::shared_ptr<const Entry>> byType_;
+    std::deque<Entry> entries_;
+    std::unordered_map<std::string_view, const Entry*, NameHash> byName_;
+    std::unordered_map<std::type_index, const Entry*> byType_;
 };
 
 template <class T>

@@ -71,7 +71,8 @@ std::optional<GenericName> ParseGeneric(std::string_view className) {
         }
         if (depth != 0) return std::nullopt;
         const std::size_t stop = (comma == std::string_view::npos ? i - 1 : comma);
-        result.arguments.push_back(className.substr(start, stop - start));
+        if (result.count == GenericName::MaxArguments) return std::nullopt;
+        result.arguments[result.count++] = className.substr(start, stop - start);
         if (i >= className.size()) return std::nullopt;
         if (className[i] == ',') {
             ++i;
@@ -94,21 +95,21 @@ bool IsBoxedPrimitive(const ClassObject& object) {
 }
 
 bool IsIntObjectDictionary(std::string_view className) {
+    if (!className.starts_with("System.Collections.Generic.Dictionary`2[[System.Int32,")) return false;
     auto generic = ParseGeneric(className);
-    return generic && generic->name == "System.Collections.Generic.Dictionary`2" &&
-           generic->arguments.size() == 2 && generic->arguments[0] == "System.Int32" &&
-           generic->arguments[1] == "System.Object";
+    return generic && generic->name == "System.Collections.Generic.Dictionary`2" && generic->count == 2 &&
+           generic->arguments[0] == "System.Int32" && generic->arguments[1] == "System.Object";
 }
 
+// A class record's name is never an array type's, so the brackets close the one argument.
 bool IsList(std::string_view className) {
-    auto generic = ParseGeneric(className);
-    return generic && generic->name == "System.Collections.Generic.List`1" && generic->arguments.size() == 1;
+    return className.starts_with("System.Collections.Generic.List`1[[") && className.ends_with("]]");
 }
 
 bool IsDictionary(std::string_view className) {
+    if (!className.starts_with("System.Collections.Generic.Dictionary`2[[")) return false;
     auto generic = ParseGeneric(className);
-    return generic && generic->name == "System.Collections.Generic.Dictionary`2" &&
-           generic->arguments.size() == 2;
+    return generic && generic->count == 2;
 }
 
 bool MemberTypes(std::string_view className, std::span<const std::string_view> members,
@@ -124,28 +125,28 @@ bool MemberTypes(std::string_view className, std::span<const std::string_view> m
     if (!generic) return false;
     const auto& name = generic->name;
     const auto& args = generic->arguments;
-    if (name == "System.Collections.Generic.List`1" && args.size() == 1) {
+    if (name == "System.Collections.Generic.List`1" && generic->count == 1) {
         return Fill(members, out, [](std::string_view m) -> Type {
             if (m == "_items") return TypeInfo{};
             if (m == "_size" || m == "_version") return Int32Member();
             return std::nullopt;
         });
     }
-    if (name == "System.Collections.Generic.Dictionary`2" && args.size() == 2) {
+    if (name == "System.Collections.Generic.Dictionary`2" && generic->count == 2) {
         return Fill(members, out, [](std::string_view m) -> Type {
             if (m == "Comparer" || m == "KeyValuePairs") return TypeInfo{};
             if (m == "Version" || m == "HashSize") return Int32Member();
             return std::nullopt;
         });
     }
-    if (name == "System.Collections.Generic.KeyValuePair`2" && args.size() == 2) {
+    if (name == "System.Collections.Generic.KeyValuePair`2" && generic->count == 2) {
         return Fill(members, out, [&](std::string_view m) -> Type {
             if (m == "key") return OfArgument(args[0]);
             if (m == "value") return OfArgument(args[1]);
             return std::nullopt;
         });
     }
-    if (name == "System.Nullable`1" && args.size() == 1) {
+    if (name == "System.Nullable`1" && generic->count == 1) {
         return Fill(members, out, [&](std::string_view m) -> Type {
             if (m == "hasValue") return TypeInfo{BinaryType::Primitive, PrimitiveType::Boolean, {}, {}};
             if (m == "value") return OfArgument(args[0]);
@@ -153,7 +154,8 @@ bool MemberTypes(std::string_view className, std::span<const std::string_view> m
         });
     }
     // The comparers a dictionary or set carries hold no members.
-    if (name.starts_with("System.Collections.Generic.") && name.ends_with("Comparer`1") && args.size() == 1)
+    if (name.starts_with("System.Collections.Generic.") && name.ends_with("Comparer`1") &&
+        generic->count == 1)
         return members.empty();
     return false;
 }

@@ -1,10 +1,10 @@
 #pragma once
 // What the reader knows of the system library's classes: generic type names, the boxed primitives, and
 // the member types of the collections, which the serializer may write without member types.
+#include <array>
 #include <optional>
 #include <span>
 #include <string_view>
-#include <vector>
 
 #include "platform/nrbf/Enums.h"
 #include "platform/nrbf/Objects.h"
@@ -12,10 +12,13 @@
 namespace Nrbf::SystemClasses {
 
 // "System.Collections.Generic.List`1[[System.Int32, mscorlib, ...]]" -> "System.Collections.Generic.List`1"
-// with the arguments' type names, {"System.Int32"}. None for a name that is not a generic instance.
+// with the arguments' type names, {"System.Int32"}. None for a name that is not a generic instance (or
+// has more arguments than any class the reader knows).
 struct GenericName {
+    static constexpr std::size_t MaxArguments = 8;
     std::string_view name;
-    std::vector<std::string_view> arguments;
+    std::array<std::string_view, MaxArguments> arguments{};
+    std::size_t count = 0;
 };
 std::optional<GenericName> ParseGeneric(std::string_view className);
 

@@ -1,5 +1,7 @@
 #include "platform/nrbf/Utf8.h"
 
+#include <cstring>
+
 namespace Nrbf::Utf8 {
 
 namespace {
@@ -7,6 +9,17 @@ constexpr char32_t Replacement = 0xFFFD;
 
 bool InRange(std::uint8_t b, std::uint8_t low, std::uint8_t high) {
     return b >= low && b <= high;
+}
+
+// A well-formed three-byte character at p, which has four readable bytes: lead 1110xxxx and two
+// continuation bytes, but not an overlong form (E0 with a second byte below A0) nor a surrogate (ED with
+// a second byte from A0).
+bool ThreeByteAt(const std::uint8_t* p) {
+    std::uint32_t w;
+    std::memcpy(&w, p, 4);
+    if ((w & 0x00C0C0F0u) != 0x008080E0u) return false;
+    const std::uint32_t t = w & 0x200Fu;
+    return t != 0x0000u && t != 0x200Du;
 }
 } // namespace
 
@@ -49,9 +62,18 @@ bool IsValid(std::string_view text) {
     auto* end = p + text.size();
     while (p < end) {
         if (*p < 0x80) {
-            ++p;
+            // ASCII, eight bytes at a time where it can.
+            for (std::uint64_t word;
+                 end - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080ull) == 0);)
+                p += 8;
+            while (p < end && *p < 0x80)
+                ++p;
             continue;
         }
+        // Runs of three-byte characters: CJK text.
+        while (end - p >= 4 && ThreeByteAt(p))
+            p += 3;
+        if (p == end || *p < 0x80) continue;
         const Decoded d = DecodeOne(p, end);
         if (!d.valid) return false;
         p += d.length;

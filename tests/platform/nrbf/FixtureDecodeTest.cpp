@@ -119,10 +119,13 @@ TEST(UntypedFixture, BuiltInSystemLayoutsAndTheGameRegistryAgreeWithTheSerialize
             names.push_back(m["name"]);
         std::vector<std::string_view> views(names.begin(), names.end());
         std::vector<Nrbf::TypeInfo> types(names.size());
-        const bool known = className.starts_with("System.")
-                               ? Nrbf::SystemClasses::MemberTypes(className, views, types)
-                               : GameData().MemberTypes(className, views, types);
-        ASSERT_TRUE(known) << className;
+        if (className.starts_with("System.")) {
+            ASSERT_TRUE(Nrbf::SystemClasses::MemberTypes(className, views, types)) << className;
+        } else {
+            const auto* registered = GameData().Find(className);
+            ASSERT_TRUE(registered) << className;
+            registered->MemberTypes(views, types);
+        }
         for (std::size_t i = 0; i < names.size(); ++i) {
             const bool primitive = members[i]["binaryType"] == "Primitive";
             EXPECT_EQ(types[i].binaryType == Nrbf::BinaryType::Primitive, primitive)
