@@ -64,11 +64,9 @@ std::vector<std::uint8_t> ItemPayload(int i) {
         .Byte(i % 2);
     w.Class(-5, "GameData.ItemKind", {Member::Primitive("value__", P::Int32)}, 2).Int(i % 5);
     w.Reference(6).Reference(7).Reference(8);
-    w.String(
-        9, "活动期间掉落，品质随机。Dropped during the event " + std::to_string(i) +
-               "; quality varies, and forging raises its attack by " + std::to_string(i % 97) +
-               " points. 可在铁匠铺强化，最多强化十次，每次消耗强化石与金币。Upgrades cost stones and gold, "
-               "ten times at most; a failed upgrade keeps the item but spends the stones.");
+    w.String(9, "活动期间掉落，品质随机。Dropped during the event " + std::to_string(i) +
+                    "; forging raises its attack by " + std::to_string(i % 97) +
+                    " points. 可在铁匠铺强化，最多十次。Ten upgrades at most.");
     w.Byte(99)
         .Raw(static_cast<std::int16_t>(i % 1000))
         .Byte('A' + i % 26)
