@@ -66,7 +66,8 @@ std::vector<std::uint8_t> Decompress(std::span<const std::uint8_t> input) {
         if (rc == Z_DATA_ERROR || rc == Z_NEED_DICT || rc == Z_STREAM_ERROR)
             throw Base::IOException(Base::Format("gzip: {} at input offset {}",
                                                  zs.msg ? zs.msg : "corrupt data", input.size() - left));
-        if (rc == Z_BUF_ERROR && left == 0 && zs.avail_out > 0)
+        // No progress with room left for output: the input ended inside the stream.
+        if (rc == Z_BUF_ERROR && zs.avail_out > 0)
             throw Base::IOException(Base::Format("gzip: stream cut off after {} bytes", input.size()));
     }
     out.resize(produced);

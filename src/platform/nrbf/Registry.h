@@ -1,7 +1,8 @@
 #pragma once
 // Maps the class names of payloads to the game's own C++ types. A payload naming a class that is
 // neither registered nor one of the system library's is rejected when it is decoded with a registry.
-// Register at start-up; lookups may then come from any thread.
+// A later registration of a name replaces the earlier one. Registrations and lookups may come from any
+// thread.
 #include <deque>
 #include <functional>
 #include <memory>
@@ -70,21 +71,16 @@ public:
     // An entry stays valid as long as the registry, also when a later registration replaces it.
     const Entry* Find(std::string_view className) const;
     const Entry* Find(std::type_index type) const;
-    bool Knows(std::string_view className) const { return Find(className) != nullptr; }
 
     template <class T> static constexpr PrimitiveType PrimitiveTypeOf();
 
 private:
-    struct NameHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-    };
-
     void Add(Entry entry);
 
     mutable std::shared_mutex mutex_;
+    // Entries are never removed, so that what a lookup returned stays valid; the names are views of them.
     std::deque<Entry> entries_;
-    std::unordered_map<std::string_view, const Entry*, NameHash> byName_;
+    std::unordered_map<std::string_view, const Entry*> byName_;
     std::unordered_map<std::type_index, const Entry*> byType_;
 };
 
