@@ -1,0 +1,46 @@
+// A lazy config-table blob: its index loaded, then the first key it lists looked up.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "../tests/platform/nrbf/GameRecords.h"
+#include "framework/core/Config.h"
+#include "platform/base/Errors.h"
+#include "platform/engine/io/Debug.h"
+
+namespace {
+
+const Nrbf::Registry& Records() {
+    static const auto registry = [] {
+        Engine::Debug::SetConsoleEnabled(false);
+        auto r = std::make_unique<Nrbf::Registry>();
+        GameData::RegisterRecords(*r);
+        return r;
+    }();
+    return *registry;
+}
+
+class ItemTable : public KX::Config<GameData::ItemRecord> {
+public:
+    ItemTable() : Config(Records()) {}
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    ItemTable table;
+    try {
+        table.Deserialize(std::vector<std::uint8_t>(data, data + size), true);
+    } catch (const Base::Exception&) {
+        return 0;
+    }
+    std::int32_t firstKey = 0;
+    if (size >= 8) std::memcpy(&firstKey, data + 4, 4);
+    try {
+        table.GetConfig(firstKey);
+        table.GetAllKeys();
+    } catch (const Base::Exception&) {
+    }
+    return 0;
+}

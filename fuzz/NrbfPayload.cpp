@@ -1,0 +1,38 @@
+// One NRBF payload: decoded generically, then decoded and built into the game's records.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "../tests/platform/nrbf/GameRecords.h"
+#include "platform/base/Errors.h"
+#include "platform/nrbf/Decoder.h"
+#include "platform/nrbf/Deserializer.h"
+
+namespace {
+
+const Nrbf::Registry& Records() {
+    static const auto registry = [] {
+        auto r = std::make_unique<Nrbf::Registry>();
+        GameData::RegisterRecords(*r);
+        return r;
+    }();
+    return *registry;
+}
+
+// Smaller than the defaults, so that one input stays fast; the checks are the same.
+constexpr Nrbf::Settings Bounds{.maxDepth = 64, .maxValues = std::size_t{1} << 20};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::span bytes(data, size);
+    try {
+        Nrbf::Decoder::Decode(bytes, Bounds);
+    } catch (const Base::Exception&) {
+    }
+    try {
+        Nrbf::Deserializer(Records(), Bounds).Deserialize(bytes);
+    } catch (const Base::Exception&) {
+    }
+    return 0;
+}
