@@ -11,7 +11,7 @@
 #include "../tests/platform/nrbf/GameRecords.h"
 #include "../tests/platform/nrbf/PayloadWriter.h"
 #include "framework/core/Config.h"
-#include "framework/core/Gzip.h"
+#include "platform/zip/Gzip.h"
 
 namespace {
 
@@ -152,7 +152,7 @@ void GzipAlone(benchmark::State& state) {
     const Blob& blob = TheBlob();
     for (auto _ : state) {
         for (const auto& [offset, length] : blob.groups)
-            benchmark::DoNotOptimize(KX::Gzip::Decompress(std::span(blob.bytes).subspan(offset, length)));
+            benchmark::DoNotOptimize(Gzip::Decompress(std::span(blob.bytes).subspan(offset, length)));
     }
     Count(state);
 }

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <iostream>
 
-#include "packaging/Gzip.h"
+#include "platform/zip/Gzip.h"
 #include "packaging/ManifestSigner.h"
 #include "packaging/PackageBuilder.h"
 #include "packaging/UnCompressService.h"

@@ -1,6 +1,6 @@
 #include "packaging/CompressService.h"
 
-#include "packaging/Gzip.h"
+#include "platform/zip/Gzip.h"
 #include "platform/base/Format.h"
 #include "platform/engine/io/Debug.h"
 

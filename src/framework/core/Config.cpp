@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "framework/core/Gzip.h"
+#include "platform/zip/Gzip.h"
 #include "framework/core/Log.h"
 #include "platform/base/Format.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/core/Config.h"
-#include "framework/core/Gzip.h"
+#include "platform/zip/Gzip.h"
 #include "platform/nrbf/Decoder.h"
 #include "platform/nrbf/GraphJson.h"
 #include "platform/nrbf/UnknownClassException.h"
@@ -197,7 +197,7 @@ TEST(LazyTableFixture, TheUnknownRecordHoldsItsExpectedContent) {
     const Json expected = ExpectedFor("lazy-unknown-class");
     const auto blob = ReadFixture("lazy-unknown-class");
     const Json& r = expected["index"][1];
-    const auto group = KX::Gzip::Decompress(
+    const auto group = Gzip::Decompress(
         std::span(blob).subspan(r["absoluteOffset"].get<std::size_t>(), r["groupLength"].get<std::size_t>()));
     const auto payload =
         std::span(group).subspan(r["valueOffset"].get<std::size_t>(), r["valueLength"].get<std::size_t>());

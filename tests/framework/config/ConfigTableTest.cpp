@@ -3,7 +3,7 @@
 
 #include "framework/config/LazyBlobWriter.h"
 #include "framework/core/Config.h"
-#include "framework/core/Gzip.h"
+#include "platform/zip/Gzip.h"
 #include "platform/nrbf/GameRecords.h"
 #include "platform/nrbf/GraphJson.h"
 #include "support/LogCapture.h"
@@ -41,7 +41,7 @@ protected:
 // The payloads of records 1001 and 1002, as the serializer wrote them.
 std::vector<std::uint8_t> Payload(std::int32_t id) {
     const auto blob = ReadFixture("lazy-one-group");
-    const auto group = KX::Gzip::Decompress(std::span(blob).subspan(44));
+    const auto group = Gzip::Decompress(std::span(blob).subspan(44));
     return id == 1001 ? std::vector<std::uint8_t>(group.begin(), group.begin() + 900)
                       : std::vector<std::uint8_t>(group.begin() + 900, group.end());
 }

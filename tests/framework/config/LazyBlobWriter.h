@@ -1,32 +1,15 @@
 #pragma once
 // Writes lazy config-table blobs for test data only: a 20-byte index record per key, then one gzip
 // stream per group, in the order given.
-#include <zlib.h>
-
 #include <cstdint>
 #include <cstring>
 #include <span>
 #include <stdexcept>
 #include <vector>
 
-namespace ConfigTest {
+#include "platform/zip/Gzip.h"
 
-inline std::vector<std::uint8_t> GzipCompress(std::span<const std::uint8_t> data,
-                                              int level = Z_DEFAULT_COMPRESSION) {
-    z_stream zs{};
-    if (deflateInit2(&zs, level, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw std::runtime_error("deflateInit2");
-    std::vector<std::uint8_t> out(deflateBound(&zs, static_cast<uLong>(data.size())));
-    zs.next_in = const_cast<Bytef*>(data.data());
-    zs.avail_in = static_cast<uInt>(data.size());
-    zs.next_out = out.data();
-    zs.avail_out = static_cast<uInt>(out.size());
-    const int rc = deflate(&zs, Z_FINISH);
-    out.resize(zs.total_out);
-    deflateEnd(&zs);
-    if (rc != Z_STREAM_END) throw std::runtime_error("deflate");
-    return out;
-}
+namespace ConfigTest {
 
 struct LazyRecord {
     std::int32_t key;
@@ -44,7 +27,7 @@ public:
                               static_cast<std::int32_t>(r.payload.size())});
             plain.insert(plain.end(), r.payload.begin(), r.payload.end());
         }
-        const auto compressed = GzipCompress(plain);
+        const auto compressed = Gzip::Compress(plain);
         for (std::size_t i = index_.size() - records.size(); i < index_.size(); ++i)
             index_[i].groupLength = static_cast<std::int32_t>(compressed.size());
         data_.insert(data_.end(), compressed.begin(), compressed.end());

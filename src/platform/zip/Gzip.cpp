@@ -1,24 +1,25 @@
-#include "framework/core/Gzip.h"
+#include "platform/zip/Gzip.h"
 
 #include <zlib.h>
 
 #include <algorithm>
 #include <limits>
 #include <new>
+#include <string>
 
 #include "platform/base/Errors.h"
 #include "platform/base/Format.h"
 
-namespace KX::Gzip {
+namespace Gzip {
 
 namespace {
 
-constexpr std::size_t MaxOutput = std::numeric_limits<std::int32_t>::max();
+constexpr int GzipWindowBits = 16 + MAX_WBITS;
 
 class Inflater {
 public:
     Inflater() {
-        if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) throw std::bad_alloc();
+        if (inflateInit2(&stream, GzipWindowBits) != Z_OK) throw std::bad_alloc();
     }
     ~Inflater() { inflateEnd(&stream); }
     Inflater(const Inflater&) = delete;
@@ -38,17 +39,37 @@ std::size_t ExpectedSize(std::span<const std::uint8_t> input) {
 
 } // namespace
 
-std::vector<std::uint8_t> Decompress(std::span<const std::uint8_t> input) {
+std::vector<std::uint8_t> Compress(std::span<const std::uint8_t> input) {
+    z_stream zs{};
+    if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, GzipWindowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::bad_alloc();
+    std::vector<std::uint8_t> out(deflateBound(&zs, static_cast<uLong>(input.size())));
+    zs.next_in = const_cast<Bytef*>(input.data());
+    zs.avail_in = static_cast<uInt>(input.size());
+    zs.next_out = out.data();
+    zs.avail_out = static_cast<uInt>(out.size());
+    const int rc = deflate(&zs, Z_FINISH);
+    out.resize(zs.total_out);
+    const std::string error = rc == Z_STREAM_END ? std::string() : (zs.msg ? zs.msg : "deflate failed");
+    deflateEnd(&zs);
+    if (!error.empty()) throw Base::IOException("gzip: " + error);
+    return out;
+}
+
+std::vector<std::uint8_t> Decompress(std::span<const std::uint8_t> input, std::size_t maxSize) {
     Inflater inflater;
     z_stream& zs = inflater.stream;
-    std::vector<std::uint8_t> out(std::max<std::size_t>(ExpectedSize(input), 256));
+    std::vector<std::uint8_t> out(
+        std::min(std::max<std::size_t>(ExpectedSize(input), 256), std::max<std::size_t>(maxSize, 1)));
     std::size_t produced = 0;
     const std::uint8_t* next = input.data();
     std::size_t left = input.size();
     for (;;) {
         if (produced == out.size()) {
-            if (out.size() >= MaxOutput) throw Base::IOException("gzip: decompressed data larger than 2 GiB");
-            out.resize(std::min(out.size() * 2, MaxOutput));
+            if (out.size() >= maxSize)
+                throw Base::IOException(
+                    Base::Format("gzip: decompressed data larger than {} bytes", maxSize));
+            out.resize(std::min(out.size() * 2, maxSize));
         }
         const auto in = static_cast<uInt>(std::min<std::size_t>(left, std::numeric_limits<uInt>::max()));
         const auto room =
@@ -74,4 +95,4 @@ std::vector<std::uint8_t> Decompress(std::span<const std::uint8_t> input) {
     return out;
 }
 
-} // namespace KX::Gzip
+} // namespace Gzip

@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "framework/config/LazyBlobWriter.h"
-#include "framework/core/Gzip.h"
 #include "platform/base/Errors.h"
+#include "platform/zip/Gzip.h"
 
 namespace {
 
@@ -18,30 +17,30 @@ std::vector<std::uint8_t> Data(std::size_t n) {
 
 TEST(Gzip, DecompressesWhateverSizeTheTrailerAnnounces) {
     const auto data = Data(300000);
-    auto packed = ConfigTest::GzipCompress(data);
-    EXPECT_EQ(KX::Gzip::Decompress(packed), data);
+    auto packed = Gzip::Compress(data);
+    EXPECT_EQ(Gzip::Decompress(packed), data);
     for (std::uint8_t announced : {0x00, 0xFF}) {
         auto lying = packed;
         lying[lying.size() - 1] = lying[lying.size() - 2] = announced;
-        EXPECT_THROW(KX::Gzip::Decompress(lying), Base::IOException); // the trailer's check fails
+        EXPECT_THROW(Gzip::Decompress(lying), Base::IOException); // the trailer's check fails
     }
-    EXPECT_TRUE(KX::Gzip::Decompress(ConfigTest::GzipCompress({})).empty());
+    EXPECT_TRUE(Gzip::Decompress(Gzip::Compress({})).empty());
 }
 
 TEST(Gzip, BytesAfterTheStreamAreIgnored) {
     const auto data = Data(1000);
-    auto packed = ConfigTest::GzipCompress(data);
+    auto packed = Gzip::Compress(data);
     packed.insert(packed.end(), {1, 2, 3});
-    EXPECT_EQ(KX::Gzip::Decompress(packed), data);
+    EXPECT_EQ(Gzip::Decompress(packed), data);
 }
 
 TEST(Gzip, CutCorruptAndForeignStreamsAreIOErrors) {
-    const auto packed = ConfigTest::GzipCompress(Data(5000));
+    const auto packed = Gzip::Compress(Data(5000));
     for (std::size_t cut : {std::size_t{0}, std::size_t{5}, packed.size() / 2, packed.size() - 1})
-        EXPECT_THROW(KX::Gzip::Decompress(std::span(packed).first(cut)), Base::IOException) << cut;
+        EXPECT_THROW(Gzip::Decompress(std::span(packed).first(cut)), Base::IOException) << cut;
     auto corrupt = packed;
     corrupt[10] = 0xFF; // the first deflate block: reserved type 3
-    EXPECT_THROW(KX::Gzip::Decompress(corrupt), Base::IOException);
+    EXPECT_THROW(Gzip::Decompress(corrupt), Base::IOException);
     const std::vector<std::uint8_t> zlib = {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01};
-    EXPECT_THROW(KX::Gzip::Decompress(zlib), Base::IOException);
+    EXPECT_THROW(Gzip::Decompress(zlib), Base::IOException);
 }
