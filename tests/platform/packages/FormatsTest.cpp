@@ -130,9 +130,9 @@ TEST(PathRulesTest, NamesThatCouldLeaveTheirRootAreRefused) {
     EXPECT_TRUE(PackSys::IsSafeAssetAddress("Assets/UI/主界面 1.png"));
     for (const char* address : {"../x", "Assets/../../x", "/abs", "C:/x", "a\\b", "a/\n", "a//b"})
         EXPECT_FALSE(PackSys::IsSafeAssetAddress(address)) << address;
-    EXPECT_EQ(PackSys::JoinInside("/root/pks", "a/b"), std::filesystem::path("/root/pks/a/b"));
-    EXPECT_TRUE(PackSys::JoinInside("/root/pks", "../x").empty());
-    EXPECT_TRUE(PackSys::JoinInside("/root/pks", "/etc/passwd").empty());
+    EXPECT_EQ(PackSys::JoinInside("/data/pks", "a/b"), std::filesystem::path("/data/pks/a/b"));
+    EXPECT_TRUE(PackSys::JoinInside("/data/pks", "../x").empty());
+    EXPECT_TRUE(PackSys::JoinInside("/data/pks", "/etc/passwd").empty());
 }
 
 class BundleFormatTest : public ::testing::Test {
