@@ -6,6 +6,9 @@
 
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -31,6 +34,19 @@ std::string FrameText(void* address) {
     return fmt::format("{}", address);
 }
 
+// Code addresses are few and their names never change, so each is resolved once for the process.
+const std::string& CachedFrameText(void* address) {
+    static std::shared_mutex mutex;
+    static std::unordered_map<void*, std::string> names;
+    {
+        std::shared_lock lock(mutex);
+        if (const auto it = names.find(address); it != names.end()) return it->second;
+    }
+    std::string text = FrameText(address);
+    std::unique_lock lock(mutex);
+    return names.try_emplace(address, std::move(text)).first->second;
+}
+
 } // namespace
 
 StackTrace StackTrace::Capture(int skip) {
@@ -45,7 +61,7 @@ StackTrace StackTrace::Capture(int skip) {
 std::string StackTrace::ToString() const {
     std::string text;
     for (void* frame : frames_) {
-        text += FrameText(frame);
+        text += CachedFrameText(frame);
         text += '\n';
     }
     return text;
