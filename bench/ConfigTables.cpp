@@ -125,18 +125,9 @@ const Blob& TheBlob() {
     return blob;
 }
 
-const Nrbf::Registry& Records() {
-    static const auto registry = [] {
-        auto r = std::make_unique<Nrbf::Registry>();
-        GameData::RegisterRecords(*r);
-        return r;
-    }();
-    return *registry;
-}
-
 class ItemTable : public KX::Config<GameData::ItemRecord> {
 public:
-    ItemTable() : Config(Records()) {}
+    ItemTable() : Config(GameData::Records()) {}
 };
 
 void Count(benchmark::State& state) {

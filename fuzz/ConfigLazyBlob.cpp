@@ -11,24 +11,16 @@
 
 namespace {
 
-const Nrbf::Registry& Records() {
-    static const auto registry = [] {
-        Engine::Debug::SetConsoleEnabled(false);
-        auto r = std::make_unique<Nrbf::Registry>();
-        GameData::RegisterRecords(*r);
-        return r;
-    }();
-    return *registry;
-}
-
 class ItemTable : public KX::Config<GameData::ItemRecord> {
 public:
-    ItemTable() : Config(Records()) {}
+    ItemTable() : Config(GameData::Records()) {}
 };
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const bool quiet = (Engine::Debug::SetConsoleEnabled(false), true);
+    (void)quiet;
     ItemTable table;
     try {
         table.Deserialize(std::vector<std::uint8_t>(data, data + size), true);

@@ -10,15 +10,6 @@
 
 namespace {
 
-const Nrbf::Registry& Records() {
-    static const auto registry = [] {
-        auto r = std::make_unique<Nrbf::Registry>();
-        GameData::RegisterRecords(*r);
-        return r;
-    }();
-    return *registry;
-}
-
 // Smaller than the defaults, so that one input stays fast; the checks are the same.
 constexpr Nrbf::Settings Bounds{.maxDepth = 64, .maxValues = std::size_t{1} << 20};
 
@@ -31,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const Base::Exception&) {
     }
     try {
-        Nrbf::Deserializer(Records(), Bounds).Deserialize(bytes);
+        Nrbf::Deserializer(GameData::Records(), Bounds).Deserialize(bytes);
     } catch (const Base::Exception&) {
     }
     return 0;

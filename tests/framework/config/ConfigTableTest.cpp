@@ -3,9 +3,9 @@
 
 #include "framework/config/LazyBlobWriter.h"
 #include "framework/core/Config.h"
-#include "platform/zip/Gzip.h"
 #include "platform/nrbf/GameRecords.h"
 #include "platform/nrbf/GraphJson.h"
+#include "platform/zip/Gzip.h"
 #include "support/LogCapture.h"
 
 using GameData::ItemRecord;
@@ -14,18 +14,9 @@ using NrbfTest::ReadFixture;
 
 namespace {
 
-const Nrbf::Registry& Records() {
-    static const auto registry = [] {
-        auto r = std::make_unique<Nrbf::Registry>();
-        GameData::RegisterRecords(*r);
-        return r;
-    }();
-    return *registry;
-}
-
 class ItemTable : public KX::Config<ItemRecord> {
 public:
-    ItemTable() : Config(Records()) {}
+    ItemTable() : Config(GameData::Records()) {}
 
     using Config::lazyFileInfo;
     using Config::newLazyBytes;
@@ -73,11 +64,11 @@ TEST_F(ConfigTable, AnEmptyLazyTableWarnsOnEveryLookup) {
 namespace Game::Tables {
 class LevelTable : public KX::Config<LevelRecord> {
 public:
-    LevelTable() : Config(Records()) {}
+    LevelTable() : Config(GameData::Records()) {}
 };
 template <class Tag> class TaggedTable : public KX::Config<ItemRecord> {
 public:
-    TaggedTable() : Config(Records()) {}
+    TaggedTable() : Config(GameData::Records()) {}
 };
 } // namespace Game::Tables
 
@@ -85,7 +76,7 @@ namespace {
 
 TEST_F(ConfigTable, TheWarningNamesTheTablesOwnClassWithoutNamespace) {
     Game::Tables::LevelTable levels;
-    KX::Config<ItemRecord> plain(Records());
+    KX::Config<ItemRecord> plain(GameData::Records());
     Game::Tables::TaggedTable<int> tagged;
     for (KX::IConfig* t : std::initializer_list<KX::IConfig*>{&levels, &plain, &tagged})
         t->Deserialize(ReadFixture("lazy-empty"), true);

@@ -145,4 +145,14 @@ inline void RegisterRecords(Nrbf::Registry& registry) {
     registry.RegisterClass("GameData.ProbeRecord");
 }
 
+// The game's record types in one registry shared by every test, benchmark and fuzz target.
+inline const Nrbf::Registry& Records() {
+    static const auto registry = [] {
+        auto r = std::make_unique<Nrbf::Registry>();
+        RegisterRecords(*r);
+        return r;
+    }();
+    return *registry;
+}
+
 } // namespace GameData
