@@ -13,6 +13,7 @@ public:
     void SetEnabled(bool value);
     bool isActiveAndEnabled() const;
     bool awoken() const noexcept { return awoken_; }
+    Behaviour* AsBehaviour() noexcept override { return this; }
 
     // Runs the sequence at once up to its first wait; it resumes at step 4 of later frames. Owned by this
     // behaviour: it ends when stopped, when the object goes inactive, or when the behaviour is destroyed.

@@ -3,6 +3,7 @@
 
 namespace Engine {
 
+class Behaviour;
 class GameObject;
 class Transform;
 
@@ -16,6 +17,9 @@ public:
     void SetName(std::string value) override;
 
     template <class T> T* GetComponent() const;
+
+    // The component as a behaviour, or null; cheaper than a dynamic cast on the frame loop's paths.
+    virtual Behaviour* AsBehaviour() noexcept { return nullptr; }
 
 protected:
     Component() = default;

@@ -117,7 +117,7 @@ void GameObject::SetActive(bool value) {
 void GameObject::BecameActive() {
     std::vector<Ref<Behaviour>> behaviours;
     for (const auto& c : components_)
-        if (auto* b = dynamic_cast<Behaviour*>(c.get())) behaviours.emplace_back(b);
+        if (auto* b = c->AsBehaviour()) behaviours.emplace_back(b);
     for (const auto& b : behaviours)
         if (b && activeInHierarchy()) Awaken(b.get());
     std::vector<Ref<GameObject>> kids;
@@ -130,7 +130,7 @@ void GameObject::BecameActive() {
 void GameObject::BecameInactive() {
     std::vector<Ref<Behaviour>> behaviours;
     for (const auto& c : components_)
-        if (auto* b = dynamic_cast<Behaviour*>(c.get())) behaviours.emplace_back(b);
+        if (auto* b = c->AsBehaviour()) behaviours.emplace_back(b);
     for (const auto& ref : behaviours) {
         Behaviour* b = ref.get();
         if (!b || !b->enableCalled_) continue;
@@ -149,7 +149,7 @@ void GameObject::Attach(std::unique_ptr<Component> component) {
     Component* raw = component.get();
     raw->gameObject_ = this;
     components_.push_back(std::move(component));
-    if (auto* b = dynamic_cast<Behaviour*>(raw); b && activeInHierarchy()) Awaken(b);
+    if (auto* b = raw->AsBehaviour(); b && activeInHierarchy()) Awaken(b);
 }
 
 Component* GameObject::AddComponent(std::string_view typeName) {

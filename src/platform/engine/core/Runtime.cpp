@@ -19,8 +19,7 @@ Runtime* gRuntime = nullptr;
 
 void CallOnDestroy(GameObject* go) {
     for (const auto& c : go->components())
-        if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->awoken())
-            Runtime::Call([b] { b->OnDestroy(); });
+        if (auto* b = c->AsBehaviour(); b && b->awoken()) Runtime::Call([b] { b->OnDestroy(); });
     for (const auto& child : go->children())
         CallOnDestroy(child.get());
 }
@@ -29,7 +28,7 @@ void CollectFrom(const std::vector<std::unique_ptr<GameObject>>& objects, std::v
     for (const auto& go : objects) {
         if (!go->activeSelf()) continue;
         for (const auto& c : go->components())
-            if (auto* b = dynamic_cast<Behaviour*>(c.get())) out.push_back(b);
+            if (auto* b = c->AsBehaviour()) out.push_back(b);
         CollectFrom(go->children(), out);
     }
 }
@@ -62,11 +61,11 @@ Runtime::~Runtime() {
     coroutines_.Clear();
 }
 
-void Runtime::Call(const std::function<void()>& moment) {
+void Runtime::LogEscaped(std::exception_ptr error) noexcept {
     try {
-        moment();
+        Debug::LogException(error);
     } catch (...) {
-        Debug::LogException(std::current_exception());
+        // Nothing is left to tell: the log itself failed.
     }
 }
 
@@ -179,7 +178,7 @@ void Runtime::DestroyNow(Object* object) {
                         "' is not permitted; destroy the object.");
         return;
     }
-    if (auto* b = dynamic_cast<Behaviour*>(component)) {
+    if (auto* b = component->AsBehaviour()) {
         if (b->enableCalled_) {
             b->enableCalled_ = false;
             Call([b] { b->OnDisable(); });

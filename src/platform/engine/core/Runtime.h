@@ -4,6 +4,7 @@
 //   1. input hooks (pointer events); 2. pending `Start`s; fixed steps (`FixedUpdate`) for the time passed;
 //   3. `Update`, then update hooks; 4. posted main-thread work and due sequences; 5. `LateUpdate`;
 //   6. end of frame: destroyed objects are removed, a requested scene load happens.
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -53,7 +54,14 @@ public:
     void QueueStart(Behaviour* behaviour);
     void QueueDestroy(Object* object);
     // Runs a lifecycle moment; an escaping exception is logged and the frame goes on.
-    static void Call(const std::function<void()>& moment);
+    template <class Moment> static void Call(Moment&& moment) noexcept {
+        try {
+            moment();
+        } catch (...) {
+            LogEscaped(std::current_exception());
+        }
+    }
+    static void LogEscaped(std::exception_ptr error) noexcept;
 
     float maximumDeltaTime = 1.0f / 3.0f;
 
