@@ -56,7 +56,8 @@ public:
     bool TryTakeReport(std::string& json);
 
 private:
-    static constexpr int kShardBits = 6;
+    // Enough shards that a lock is seldom wanted by two threads at once, even while a shard's map grows.
+    static constexpr int kShardBits = 8;
 
     void HandleExceptionAsycn(std::stop_token stop);
 
@@ -64,7 +65,8 @@ private:
     struct alignas(64) Shard {
         std::mutex mutex;
         InfoMap infos;
-        moodycamel::ConcurrentQueue<std::unique_ptr<ExceptionInfo>> freeInfosQueue;
+        // No blocks until the first record is recycled here.
+        moodycamel::ConcurrentQueue<std::unique_ptr<ExceptionInfo>> freeInfosQueue{0};
     };
 
     Shard& ShardOf(std::uint32_t key) { return infos[key >> (32 - kShardBits)]; }
