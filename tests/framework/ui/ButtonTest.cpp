@@ -9,6 +9,7 @@
 #include "platform/engine/render/Sprite.h"
 #include "platform/engine/ui/Image.h"
 #include "platform/engine/ui/PointerEventData.h"
+#include "support/ExpectNear.h"
 
 using namespace Engine;
 using KX::UIButton;
@@ -53,13 +54,6 @@ protected:
     int clicks = 0;
 };
 
-void ExpectColor(Color actual, Color expected) {
-    EXPECT_NEAR(actual.r, expected.r, 1e-4f);
-    EXPECT_NEAR(actual.g, expected.g, 1e-4f);
-    EXPECT_NEAR(actual.b, expected.b, 1e-4f);
-    EXPECT_NEAR(actual.a, expected.a, 1e-4f);
-}
-
 } // namespace
 
 TEST_F(ButtonTest, APressAndReleaseOverTheButtonReachesItsClickListeners) {
@@ -94,22 +88,22 @@ TEST_F(ButtonTest, AClickFlashesThePressedColourAndFadesBackToTheNormalColour) {
     Time::SetTimeScale(0.0f);
     Click();
     ASSERT_EQ(seenInListener.size(), 1u);
-    ExpectColor(seenInListener[0], Color(0.78431374f, 0.78431374f, 0.78431374f, 1.0f) * 1.5f);
+    KXTest::ExpectNear(seenInListener[0], Color(0.78431374f, 0.78431374f, 0.78431374f, 1.0f) * 1.5f);
     StepFrames(12, kFrame);
-    ExpectColor(face->drawColor(), Color(0.2f, 0.4f, 0.6f, 1.0f));
+    KXTest::ExpectNear(face->drawColor(), Color(0.2f, 0.4f, 0.6f, 1.0f));
 
     button->SetColor(Color::red());
     Click();
     StepFrames(13, kFrame);
-    ExpectColor(face->drawColor(), Color::red());
+    KXTest::ExpectNear(face->drawColor(), Color::red());
 
     // An alpha written through the control is the image's colour only: enabling again brings back
     // the normal colour.
     button->SetAlpha(0.5f);
-    ExpectColor(face->color(), Color(1, 0, 0, 0.5f));
+    KXTest::ExpectNear(face->color(), Color(1, 0, 0, 0.5f));
     button->gameObject()->SetActive(false);
     button->gameObject()->SetActive(true);
-    ExpectColor(face->color(), Color::red());
+    KXTest::ExpectNear(face->color(), Color::red());
 }
 
 TEST_F(ButtonTest, TheClickSoundIsRequestedUnlessTheSoundIdIsMinusOne) {

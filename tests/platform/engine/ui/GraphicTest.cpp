@@ -2,50 +2,42 @@
 #include "platform/engine/core/Time.h"
 #include "platform/engine/ui/Image.h"
 #include "support/EngineFixture.h"
+#include "support/ExpectNear.h"
 
 using namespace Engine;
 
 class GraphicTest : public KXTest::EngineFixture {};
-
-namespace {
-void ExpectColor(Color actual, Color expected) {
-    EXPECT_NEAR(actual.r, expected.r, 1e-4f);
-    EXPECT_NEAR(actual.g, expected.g, 1e-4f);
-    EXPECT_NEAR(actual.b, expected.b, 1e-4f);
-    EXPECT_NEAR(actual.a, expected.a, 1e-4f);
-}
-} // namespace
 
 TEST_F(GraphicTest, ACrossFadeOverRealTimeRunsWhileGameTimeStands) {
     auto* image = UITest::MakeRect("Img", UITest::MakeCanvas(), 0, 0, 10, 10)->AddComponent<Image>();
     Time::SetTimeScale(0.0f);
     image->CrossFadeColor(Color::black(), 0.2f, true, true);
     Step(0.1f);
-    ExpectColor(image->drawColor(), {0.5f, 0.5f, 0.5f, 1.0f});
+    KXTest::ExpectNear(image->drawColor(), {0.5f, 0.5f, 0.5f, 1.0f});
     EXPECT_TRUE(image->isFading());
     Step(0.1f);
-    ExpectColor(image->drawColor(), Color::black());
+    KXTest::ExpectNear(image->drawColor(), Color::black());
     EXPECT_FALSE(image->isFading());
-    ExpectColor(image->color(), Color::white());
+    KXTest::ExpectNear(image->color(), Color::white());
 
     image->CrossFadeColor(Color::red(), 0.2f, false, true);
     Step(0.5f);
-    ExpectColor(image->drawColor(), Color::black());
+    KXTest::ExpectNear(image->drawColor(), Color::black());
 }
 
 TEST_F(GraphicTest, ALaterFadeReplacesARunningOneAndWritingTheColourEndsIt) {
     auto* image = UITest::MakeRect("Img", UITest::MakeCanvas(), 0, 0, 10, 10)->AddComponent<Image>();
     image->CrossFadeColor(Color(0, 0, 0, 0), 0.0f, true, false);
-    ExpectColor(image->drawColor(), Color(0, 0, 0, 1));
+    KXTest::ExpectNear(image->drawColor(), Color(0, 0, 0, 1));
     image->CrossFadeColor(Color::white(), 1.0f, true, true);
     Step(0.5f);
     image->CrossFadeColor(Color::blue(), 0.1f, true, true);
     Step(0.1f);
-    ExpectColor(image->drawColor(), Color::blue());
+    KXTest::ExpectNear(image->drawColor(), Color::blue());
     image->CrossFadeColor(Color::red(), 1.0f, true, true);
     image->SetColor(Color::green());
     Step(0.5f);
-    ExpectColor(image->drawColor(), Color::green());
+    KXTest::ExpectNear(image->drawColor(), Color::green());
 }
 
 TEST_F(GraphicTest, AFilledImageMeshCoversTheFilledPart) {
