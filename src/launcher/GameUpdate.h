@@ -16,6 +16,8 @@
 #include "launcher/ResourcePlayMode.h"
 #include "platform/engine/async/Coroutine.h"
 #include "platform/engine/core/Behaviour.h"
+#include "platform/engine/core/GameObject.h"
+#include "platform/packages/AssetPackage.h"
 #include "sdk/ISDKBridge.h"
 
 class GameUpdate : public Engine::Behaviour {
@@ -48,6 +50,11 @@ public:
     std::optional<CDN> cdn;
     ResourcePlayMode playMode = ResourcePlayMode::EditorSimulateMode;
     std::string defaultHostServer;
+    // "BasePackage" (code and metadata, handed to the game) and "DefaultPackage" (the rest).
+    std::shared_ptr<PackSys::AssetPackage> basePackage;
+    std::shared_ptr<PackSys::AssetPackage> package;
+    // The launcher scene's input event object, switched off when the game entry fails.
+    Engine::Ref<Engine::GameObject> eventSystemObj;
 
 protected:
     // The SDK bridge the start installs: `AndroidBridge` on Android, `NormalBridge` elsewhere, which
@@ -69,6 +76,9 @@ protected:
     virtual Engine::Coroutine InitLocal();
     virtual Engine::Coroutine InitLocalOffline();
     virtual void RunUpdateFlow();
+
+    // The game entry that ends every package road; started without awaiting, it runs on by itself.
+    virtual void EnterGame();
 
 private:
     void OnSDKInit(const std::optional<std::string>& text);

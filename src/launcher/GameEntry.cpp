@@ -1,0 +1,6 @@
+#include "launcher/GameUpdate.h"
+#include "platform/engine/io/Debug.h"
+
+void GameUpdate::EnterGame() {
+    Engine::Debug::LogWarning("[UpdateLauncher] EnterGame: the game entry is not available in this build");
+}
