@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/math/Color.h"
 #include "platform/engine/math/Rect.h"
 
 namespace Engine {
@@ -16,6 +17,8 @@ struct TextCharacterInfo {
     std::int32_t spriteIndex = -1;
     std::int32_t lineNumber = 0;
     Rect box;
+    // The colour its <color> and <alpha> tags give it, drawn multiplied with the label's colour.
+    Color color = Color::white();
 };
 
 struct TextLinkInfo {
