@@ -29,7 +29,7 @@ namespace Engine {
 
 namespace {
 
-// How far back a quad may look for a batch of its texture past batches it does not overlap.
+// How far a quad (or batch) may look for a batch of its texture past batches it does not overlap.
 constexpr std::size_t BatchLookBack = 64;
 constexpr std::int32_t PlaceholderCell = 8;
 
@@ -46,6 +46,38 @@ std::shared_ptr<Texture2D> MakePlaceholder() {
             p[3] = 255;
         }
     return texture;
+}
+
+bool Overlap(const DrawBatch& a, const DrawBatch& b) {
+    for (const Rect& x : a.areas)
+        for (const Rect& y : b.areas)
+            if (x.Overlaps(y)) return true;
+    return false;
+}
+
+// A batch that a later batch of its texture and clip can take, with nothing in between overlapping it,
+// is drawn at the later one's place: quads join earlier batches as they come, this moves batches on.
+void MergeForward(std::vector<DrawBatch>& batches) {
+    for (std::size_t i = 0; i < batches.size();) {
+        bool merged = false;
+        for (std::size_t j = i + 1; j < batches.size() && j - i <= BatchLookBack; ++j) {
+            DrawBatch& later = batches[j];
+            if (later.texture == batches[i].texture && later.clip == batches[i].clip) {
+                DrawBatch& earlier = batches[i];
+                const int shift = static_cast<int>(earlier.vertices.size());
+                for (int& index : later.indices)
+                    index += shift;
+                later.vertices.insert(later.vertices.begin(), earlier.vertices.begin(), earlier.vertices.end());
+                later.indices.insert(later.indices.begin(), earlier.indices.begin(), earlier.indices.end());
+                later.areas.insert(later.areas.end(), earlier.areas.begin(), earlier.areas.end());
+                batches.erase(batches.begin() + static_cast<std::ptrdiff_t>(i));
+                merged = true;
+                break;
+            }
+            if (Overlap(batches[i], later)) break;
+        }
+        if (!merged) ++i;
+    }
 }
 
 bool Usable(const Texture2D* texture) {
@@ -113,8 +145,10 @@ void CanvasDrawer::Draw(DrawList& list, std::int32_t width, std::int32_t height)
         list.width = width;
         list.height = height;
         list_ = &list;
+        lastOwners_.clear();
         for (Canvas* canvas : canvases)
             DrawCanvas(*canvas);
+        MergeForward(list.batches);
         if (!atlas_.overflowed()) break;
         atlas_.Clear();
     }
@@ -254,7 +288,7 @@ void CanvasDrawer::DrawMesh(Graphic& graphic, const View& view, Color tint) {
         bounds = vertices.size() == first ? Rect(at.x, at.y, 0, 0) : Union(bounds, Rect(at.x, at.y, 0, 0));
         vertices.push_back(out);
     }
-    DrawBatch& batch = BatchFor(texture, view.clip, bounds);
+    DrawBatch& batch = BatchFor(texture, view.clip, bounds, &graphic);
     const int base = static_cast<int>(batch.vertices.size());
     batch.vertices.insert(batch.vertices.end(), vertices.begin(), vertices.end());
     for (const std::int32_t index : mesh.indices())
@@ -292,10 +326,10 @@ void CanvasDrawer::DrawText(TextLabel& label, const View& view, Color tint) {
                 const auto h = static_cast<float>(sprite->texture()->height());
                 const Rect r = sprite->rect();
                 Quad(sprite->texture(), view, area, Rect(r.x / w, 1.0f - r.yMax() / h, r.width / w, r.height / h),
-                     spriteColor);
+                     spriteColor, &label);
             } else {
                 WarnOnce(label.GetInstanceID(), *label.gameObject(), "a sprite tag names no sprite with a texture");
-                Quad(placeholder_, view, area, Rect(0, 0, 1, 1), spriteColor);
+                Quad(placeholder_, view, area, Rect(0, 0, 1, 1), spriteColor, &label);
             }
             continue;
         }
@@ -305,7 +339,7 @@ void CanvasDrawer::DrawText(TextLabel& label, const View& view, Color tint) {
             if (atlas_.overflowed()) return;
             const float inset = box.width * 0.1f;
             Quad(placeholder_, view, Rect(box.x + inset, box.y + inset, box.width - 2 * inset, box.height - 2 * inset),
-                 Rect(0, 0, 1, 1), Color(1, 1, 1, color.a));
+                 Rect(0, 0, 1, 1), Color(1, 1, 1, color.a), &label);
             continue;
         }
         if (glyph->area.width <= 0.0f) continue;
@@ -316,12 +350,12 @@ void CanvasDrawer::DrawText(TextLabel& label, const View& view, Color tint) {
                         glyph->area.height * unitsPerPixel);
         const Rect uv(glyph->area.x / atlasSize, glyph->area.y / atlasSize, glyph->area.width / atlasSize,
                       glyph->area.height / atlasSize);
-        Quad(atlas_.texture(), view, area, uv, color);
+        Quad(atlas_.texture(), view, area, uv, color, &label);
     }
 }
 
 void CanvasDrawer::Quad(const std::shared_ptr<const Texture2D>& texture, const View& view, Rect area, Rect uv,
-                        Color color) {
+                        Color color, const Graphic* owner) {
     // Bottom-left, top-left, top-right, bottom-right, as the graphics' meshes are made.
     const Vector3 corners[4] = {{area.xMin(), area.yMin(), 0}, {area.xMin(), area.yMax(), 0},
                                 {area.xMax(), area.yMax(), 0}, {area.xMax(), area.yMin(), 0}};
@@ -333,28 +367,36 @@ void CanvasDrawer::Quad(const std::shared_ptr<const Texture2D>& texture, const V
         vertices[i] = {at.x, at.y, Byte(color.r), Byte(color.g), Byte(color.b), Byte(color.a), uvs[i].x, uvs[i].y};
         bounds = i == 0 ? Rect(at.x, at.y, 0, 0) : Union(bounds, Rect(at.x, at.y, 0, 0));
     }
-    DrawBatch& batch = BatchFor(texture, view.clip, bounds);
+    DrawBatch& batch = BatchFor(texture, view.clip, bounds, owner);
     const int base = static_cast<int>(batch.vertices.size());
     batch.vertices.insert(batch.vertices.end(), std::begin(vertices), std::end(vertices));
     batch.indices.insert(batch.indices.end(), {base, base + 1, base + 2, base + 2, base + 3, base});
 }
 
 DrawBatch& CanvasDrawer::BatchFor(const std::shared_ptr<const Texture2D>& texture, const std::optional<Rect>& clip,
-                                  Rect bounds) {
+                                  Rect bounds, const Graphic* owner) {
     auto& batches = list_->batches;
+    const auto take = [&](std::size_t index) -> DrawBatch& {
+        DrawBatch& batch = batches[index];
+        if (lastOwners_[index] == owner && !batch.areas.empty())
+            batch.areas.back() = Union(batch.areas.back(), bounds);
+        else
+            batch.areas.push_back(bounds);
+        lastOwners_[index] = owner;
+        return batch;
+    };
+    const auto overlaps = [&](const DrawBatch& batch) {
+        return std::any_of(batch.areas.begin(), batch.areas.end(), [&](Rect area) { return area.Overlaps(bounds); });
+    };
     for (std::size_t i = batches.size(), looked = 0; i-- > 0 && looked < BatchLookBack; ++looked) {
-        DrawBatch& batch = batches[i];
-        if (batch.texture == texture && batch.clip == clip) {
-            batch.bounds = Union(batch.bounds, bounds);
-            return batch;
-        }
-        if (batch.bounds.Overlaps(bounds)) break;
+        if (batches[i].texture == texture && batches[i].clip == clip) return take(i);
+        if (overlaps(batches[i])) break;
     }
     DrawBatch& batch = batches.emplace_back();
     batch.texture = texture;
     batch.clip = clip;
-    batch.bounds = bounds;
-    return batch;
+    lastOwners_.push_back(nullptr);
+    return take(batches.size() - 1);
 }
 
 void CanvasDrawer::WarnOnce(std::int32_t instanceId, const GameObject& go, const char* what) {

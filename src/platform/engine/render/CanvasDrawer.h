@@ -61,16 +61,20 @@ private:
     void DrawText(TextLabel& label, const View& view, Color tint);
     void DrawMesh(Graphic& graphic, const View& view, Color tint);
     // A quad of the local rectangle `area`; `uv` is in texture coordinates with the origin at the top-left.
-    void Quad(const std::shared_ptr<const Texture2D>& texture, const View& view, Rect area, Rect uv, Color color);
+    void Quad(const std::shared_ptr<const Texture2D>& texture, const View& view, Rect area, Rect uv, Color color,
+              const Graphic* owner);
     Vector2 ToScreen(const View& view, Vector3 local) const;
+    // The batch a quad of `owner` covering `bounds` joins.
     DrawBatch& BatchFor(const std::shared_ptr<const Texture2D>& texture, const std::optional<Rect>& clip,
-                        Rect bounds);
+                        Rect bounds, const Graphic* owner);
     void WarnOnce(std::int32_t instanceId, const GameObject& go, const char* what);
 
     GlyphAtlas& atlas_;
     std::shared_ptr<Texture2D> placeholder_;
     DrawList* list_ = nullptr;
     std::vector<const GameObject*> clippers_;
+    // Per batch, the graphic whose area it took last, so one graphic's quads share one area.
+    std::vector<const Graphic*> lastOwners_;
     std::unordered_set<std::int32_t> warned_;
     std::unordered_set<const FontAsset*> warnedFonts_;
 };

@@ -30,8 +30,8 @@ struct DrawBatch {
     std::optional<Rect> clip;
     std::vector<DrawVertex> vertices;
     std::vector<int> indices;
-    // What the batch covers on screen, for reordering batches that do not overlap.
-    Rect bounds;
+    // What the batch covers on screen, one rectangle per graphic, for reordering batches that do not overlap.
+    std::vector<Rect> areas;
 };
 
 struct DrawList {
