@@ -10,12 +10,14 @@
 
 #include <CLI/CLI.hpp>
 
+#include "ScreenOutput.h"
+
 #include "launcher/GameUpdate.h"
 #include "platform/engine/core/ComponentRegistry.h"
 #include "platform/engine/core/GameObject.h"
 #include "platform/engine/core/Runtime.h"
 #include "platform/engine/core/SceneManager.h"
-#include "platform/engine/core/Time.h"
+#include "platform/engine/time/Time.h"
 #include "platform/engine/io/Application.h"
 
 namespace {
@@ -119,6 +121,8 @@ int main(int argc, char** argv) {
     length->add_option("--frames", frames, "run this many frames")->check(CLI::PositiveNumber);
     length->add_option("--seconds", seconds, "run this many seconds")->check(CLI::PositiveNumber);
     length->require_option(0, 1);
+    ScreenOutput screen;
+    screen.AddOptions(app);
     CLI11_PARSE(app, argc, argv);
 
     settings.streamingAssetsPath = std::filesystem::absolute(streamingAssets).lexically_normal().string();
@@ -139,6 +143,7 @@ int main(int argc, char** argv) {
     const auto reachability = settings.internetReachability;
     if (networkAfter > 0) settings.internetReachability = Engine::NetworkReachability::NotReachable;
     Engine::Application::Configure(settings);
+    if (!screen.Start()) return 1;
 
     Engine::ComponentRegistry::Register<GameUpdate>("GameUpdate");
     Engine::Ref<GameUpdate> launcher;
@@ -153,6 +158,7 @@ int main(int argc, char** argv) {
     auto next = begin;
     for (long long frame = 1;; ++frame) {
         Engine::Runtime::Instance().RunFrame();
+        if (!screen.AfterFrame(Engine::Time::realtimeSinceStartup())) Engine::Application::Quit();
         const auto now = Clock::now();
         if (networkAfter > 0 && now - begin >= std::chrono::duration<double>(networkAfter)) {
             Engine::Application::SetInternetReachability(reachability);
@@ -162,7 +168,7 @@ int main(int argc, char** argv) {
         if (Engine::Application::QuitRequested()) break;
         if (frames && frame >= *frames) break;
         if (seconds && now - begin >= std::chrono::duration<double>(*seconds)) break;
-        if (!frames && !seconds && now - lastChange >= SettleTime) break;
+        if (!frames && !seconds && !screen.keepsRunning() && now - lastChange >= SettleTime) break;
         next += FrameInterval;
         if (next < now) next = now;
         std::this_thread::sleep_until(next);

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "platform/engine/io/Debug.h"
+#include "platform/engine/log/Debug.h"
 #include "platform/engine/render/Texture2D.h"
 
 namespace Engine {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/engine/io/Debug.h"
+#include "platform/engine/log/Debug.h"
 
 namespace Engine {
 

@@ -11,11 +11,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/base/Export.h"
+
 namespace Engine {
 
 // One glyph drawn by FreeType: 8-bit coverage, rows from the top, placed `left` pixels right of the
 // pen and `top` pixels above the baseline.
-struct GlyphBitmap {
+struct KX_API GlyphBitmap {
     int32_t width = 0;
     int32_t height = 0;
     int32_t left = 0;
@@ -23,7 +25,7 @@ struct GlyphBitmap {
     std::vector<uint8_t> coverage;
 };
 
-class FontAsset {
+class KX_API FontAsset {
 public:
     ~FontAsset();
     FontAsset(const FontAsset&) = delete;

@@ -1,0 +1,48 @@
+#include "ScreenOutput.h"
+
+#include <algorithm>
+#include <iostream>
+
+#include "platform/engine/core/Runtime.h"
+
+void ScreenOutput::AddOptions(CLI::App& app) {
+    app.add_flag("--window", window_, "show the launcher in a resizable window; closing it quits");
+    auto* shot = app.add_option("--screenshot", files_, "write a PNG of the screen to FILE (with --at; repeatable)");
+    auto* at = app.add_option("--at", times_, "seconds after start for the --screenshot of the same place")
+                   ->check(CLI::NonNegativeNumber);
+    shot->needs(at);
+    at->needs(shot);
+}
+
+bool ScreenOutput::Start() {
+    if (files_.size() != times_.size()) {
+        std::cerr << "kx-launcher: every --screenshot needs its --at\n";
+        return false;
+    }
+    for (std::size_t i = 0; i < files_.size(); ++i)
+        shots_.push_back({files_[i], times_[i]});
+    std::stable_sort(shots_.begin(), shots_.end(), [](const Shot& a, const Shot& b) { return a.at < b.at; });
+    if (window_) {
+        std::string error;
+        renderer_ = Engine::ScreenRenderer::Windowed("KX", 1280, 720, &error);
+        if (!renderer_) std::cerr << "kx-launcher: no window can be opened: " << error << "\n";
+        return renderer_ != nullptr;
+    }
+    if (!shots_.empty()) renderer_ = Engine::ScreenRenderer::Headless(1920, 1080);
+    return true;
+}
+
+bool ScreenOutput::AfterFrame(double seconds) {
+    if (!renderer_) return true;
+    if (!renderer_->PumpEvents()) return false;
+    const bool due = next_ < shots_.size() && seconds >= shots_[next_].at;
+    // Headless, a picture is drawn only when one is written.
+    if (!window_ && !due) return true;
+    renderer_->DrawFrame();
+    for (; next_ < shots_.size() && seconds >= shots_[next_].at; ++next_) {
+        const bool written = renderer_->SavePng(shots_[next_].file);
+        std::cout << (written ? "screenshot: " : "screenshot failed: ") << shots_[next_].file << std::endl;
+    }
+    renderer_->Present();
+    return true;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// What the launcher shows: with --window a resizable window that is drawn every frame and whose
+// closing quits; with --screenshot FILE --at SECONDS (repeatable, in pairs) PNG pictures of what is
+// drawn at those times, in a window or headless (SDL's software renderer, 1920x1080).
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "platform/engine/screen/ScreenRenderer.h"
+
+class ScreenOutput {
+public:
+    void AddOptions(CLI::App& app);
+    // Opens the window or the headless picture, as the options ask; false (with the reason printed) when
+    // the window cannot be opened.
+    bool Start();
+    // After each frame, at `seconds` of real time: window events, drawing, screenshots that are due.
+    // False once the window was closed.
+    bool AfterFrame(double seconds);
+    // Whether the run must go on although the launcher settled: a window is open or screenshots are due.
+    bool keepsRunning() const { return renderer_ && (window_ || next_ < shots_.size()); }
+
+private:
+    struct Shot {
+        std::string file;
+        double at;
+    };
+
+    bool window_ = false;
+    std::vector<std::string> files_;
+    std::vector<double> times_;
+    std::vector<Shot> shots_;
+    std::size_t next_ = 0;
+    std::unique_ptr<Engine::ScreenRenderer> renderer_;
+};
