@@ -1,7 +1,9 @@
 #pragma once
 // Draws draw lists with an SDL renderer: into pixels in memory with SDL's software renderer
 // (headless), or into a window. Each texture is uploaded on first use and kept while it lives; a
-// texture that changes (the glyph atlas) is refreshed in the part that changed.
+// texture that changes (the glyph atlas) is refreshed in the part that changed. A batch is one call
+// of textured triangles; on the software renderer, which fills triangles pixel by pixel, its upright
+// rectangles go through SDL's rectangle fills and blitters instead, in the same order.
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -56,10 +58,17 @@ private:
 
     SdlBackend(SDL_Renderer* renderer, SDL_Surface* surface);
     SDL_Texture* TextureFor(const std::shared_ptr<const Texture2D>& texture);
+    void DrawTriangles(const DrawBatch& batch, SDL_Texture* texture, const int* indices, std::size_t count);
+    // Draws the quad at `first` (six indices) as a rectangle when it is one; false when it is not.
+    bool DrawRectangle(const DrawBatch& batch, SDL_Texture* texture, std::size_t first);
+    // Draws the triangles met before a rectangle, so the batch keeps its order.
+    void FlushPending(const DrawBatch& batch, SDL_Texture* texture);
     void DropUnused();
 
     SDL_Renderer* renderer_;
     SDL_Surface* surface_;
+    bool software_ = false;
+    std::vector<int> pending_;
     std::unordered_map<const Texture2D*, Held> textures_;
 };
 

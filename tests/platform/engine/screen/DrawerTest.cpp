@@ -4,8 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/engine/core/GameObject.h"
+#include "platform/engine/render/Camera.h"
 #include "platform/engine/screen/CanvasDrawer.h"
-#include "platform/engine/screen/RenderAssets.h"
+#include "support/RenderAssets.h"
 #include "platform/engine/screen/ScreenRenderer.h"
 #include "platform/engine/render/SdlBackend.h"
 #include "platform/engine/scenefile/SceneFile.h"
@@ -67,6 +68,30 @@ TEST_F(DrawerTest, CanvasesBySortOrderThenHierarchy) {
     EXPECT_TRUE(Near(picture.At(275, 275), {255, 0, 0, 255}));    // over blue too
     EXPECT_TRUE(Near(picture.At(350, 350), {0, 0, 255, 255}));    // blue, later sibling, over green
     EXPECT_TRUE(Near(picture.At(300, 300), {255, 255, 255, 255})); // sorting order 9 over everything
+}
+
+TEST_F(DrawerTest, CameraCanvasLandsWhereAnOverlayWould) {
+    for (const bool perspective : {false, true}) {
+        SCOPED_TRACE(perspective ? "perspective" : "orthographic");
+        auto* eye = GameObject::Create("Camera");
+        eye->transform()->SetPosition({0, 0, -10});
+        auto* camera = eye->AddComponent<Camera>();
+        camera->SetOrthographic(!perspective);
+        auto* canvas = UITest::MakeCanvas();
+        canvas->GetComponent<Canvas>()->SetRenderMode(RenderMode::ScreenSpaceCamera);
+        canvas->GetComponent<Canvas>()->SetWorldCamera(camera);
+        Solid(canvas, "Red", Rect(100, 100, 200, 200), Color::red());
+        const auto picture = Draw();
+        const auto red = picture.Bounds(Rect(0, 0, 1920, 1080), [](Rgba p) { return p.r > 200 && p.g < 50; });
+        ASSERT_TRUE(red.has_value());
+        EXPECT_NEAR(red->xMin(), 100, 1);
+        EXPECT_NEAR(red->yMin(), 100, 1);
+        EXPECT_NEAR(red->xMax(), 300, 1);
+        EXPECT_NEAR(red->yMax(), 300, 1);
+        Object::Destroy(canvas);
+        Object::Destroy(eye);
+        Step();
+    }
 }
 
 TEST_F(DrawerTest, DrawCallsFollowTexturesAndClipsNotGraphics) {

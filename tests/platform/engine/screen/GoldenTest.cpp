@@ -8,7 +8,7 @@
 #include "platform/engine/screen/ScreenRenderer.h"
 #include "platform/engine/scenefile/SceneFile.h"
 #include "platform/engine/render/Resources.h"
-#include "platform/engine/screen/RenderAssets.h"
+#include "support/RenderAssets.h"
 #include "support/EngineFixture.h"
 #include "support/GoldenImage.h"
 

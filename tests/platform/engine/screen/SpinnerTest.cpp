@@ -6,7 +6,7 @@
 #include "platform/engine/core/Behaviour.h"
 #include "platform/engine/time/Time.h"
 #include "platform/engine/math/Mathf.h"
-#include "platform/engine/screen/RenderAssets.h"
+#include "support/RenderAssets.h"
 #include "platform/engine/screen/ScreenRenderer.h"
 #include "platform/engine/ui/Image.h"
 #include "support/UITestScene.h"

@@ -1,7 +1,7 @@
 // Text is drawn where TextLabel laid it out: every inked pixel inside the box of a measured line.
 #include <gtest/gtest.h>
 
-#include "platform/engine/screen/RenderAssets.h"
+#include "support/RenderAssets.h"
 #include "platform/engine/screen/ScreenRenderer.h"
 #include "platform/engine/text/TextLabel.h"
 #include "support/UITestScene.h"
