@@ -18,7 +18,7 @@ public:
     void Update() override;
 
 private:
-    Engine::Text* fpsText = nullptr;
+    Engine::Ref<Engine::Text> fpsText;
     float fpsMeasurePeriod = 0.3f;
     float fpsNextPeriod = 0.0f;
     std::int32_t fpsAccumulator = 0;

@@ -32,7 +32,7 @@ private:
     float frameTime = 0.0f;
     float stateTime = 0.0f;
     std::int32_t frameIndex = -1;
-    Engine::SpriteRenderer* spriteRenderer = nullptr;
+    Engine::Ref<Engine::SpriteRenderer> spriteRenderer;
 };
 
 } // namespace KX

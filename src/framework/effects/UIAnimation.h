@@ -41,7 +41,7 @@ private:
     void SetFrame(std::int32_t index);
 
     std::vector<std::shared_ptr<Engine::Sprite>> lstFrames;
-    Engine::Image* image = nullptr;
+    Engine::Ref<Engine::Image> image;
     float duration = 0.1f;
     float stateTime = 0.0f;
     bool loop = false;

@@ -29,8 +29,14 @@ double Bezier(double p0, double p1, double p2, double p3, double u) {
     return v * v * v * p0 + 3.0 * v * v * u * p1 + 3.0 * v * u * u * p2 + u * u * u * p3;
 }
 
+double BezierSlope(double p0, double p1, double p2, double p3, double u) {
+    const double v = 1.0 - u;
+    return 3.0 * v * v * (p1 - p0) + 6.0 * v * u * (p2 - p1) + 3.0 * u * u * (p3 - p2);
+}
+
 // A weighted segment is the cubic Bezier whose inner control points sit a weight's share of the segment
-// along each tangent; its time rises monotonically with the curve parameter, which is found by bisection.
+// along each tangent. Its time rises monotonically with the curve parameter, which Newton steps find;
+// a step that leaves the bracket around the answer halves the bracket instead.
 float WeightedBezier(const Keyframe& left, const Keyframe& right, float time) {
     const double span = right.time - left.time;
     const double w0 = left.outWeighted() ? std::clamp(left.outWeight, 0.0f, 1.0f) : Keyframe::kDefaultWeight;
@@ -40,13 +46,18 @@ float WeightedBezier(const Keyframe& left, const Keyframe& right, float time) {
     const double target = (time - left.time) / span;
     double low = 0.0;
     double high = 1.0;
-    for (int i = 0; i < 60; ++i) {
-        const double mid = 0.5 * (low + high);
-        (Bezier(0.0, x1, x2, 1.0, mid) < target ? low : high) = mid;
+    double u = target;
+    for (int i = 0; i < 64; ++i) {
+        const double error = Bezier(0.0, x1, x2, 1.0, u) - target;
+        if (std::fabs(error) < 1e-12) break;
+        (error < 0.0 ? low : high) = u;
+        const double slope = BezierSlope(0.0, x1, x2, 1.0, u);
+        const double next = slope > 0.0 ? u - error / slope : low;
+        u = next > low && next < high ? next : 0.5 * (low + high);
     }
     const double y1 = left.value + left.outTangent * w0 * span;
     const double y2 = right.value - right.inTangent * w1 * span;
-    return static_cast<float>(Bezier(left.value, y1, y2, right.value, 0.5 * (low + high)));
+    return static_cast<float>(Bezier(left.value, y1, y2, right.value, u));
 }
 
 float Segment(const Keyframe& left, const Keyframe& right, float time) {
