@@ -56,13 +56,18 @@ void EffectAnimation::UpdateInternal(float deltaTime) {
 
 std::string EffectAnimation::GetCurveName(CurveType curveType) {
     switch (curveType) {
-    case CurveType::Dissolve: return "_Dissolve";
+    case CurveType::Dissolve:
+        return "_Dissolve";
     case CurveType::UVOffsetX:
-    case CurveType::UVOffsetY: return "_BaseMap_ST";
+    case CurveType::UVOffsetY:
+        return "_BaseMap_ST";
     case CurveType::MASKUVOffsetX:
-    case CurveType::MASKUVOffsetY: return "_MaskMap_ST";
-    case CurveType::ALPHA: return "_Alpha";
-    default: return "";
+    case CurveType::MASKUVOffsetY:
+        return "_MaskMap_ST";
+    case CurveType::ALPHA:
+        return "_Alpha";
+    default:
+        return "";
     }
 }
 

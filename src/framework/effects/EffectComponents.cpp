@@ -23,7 +23,8 @@ namespace Engine {
 namespace {
 
 // A channel record is an object of its authored fields; unknown members are mistakes.
-template <class Record> using MemberReaders =
+template <class Record>
+using MemberReaders =
     std::map<std::string, std::function<void(Record&, const nlohmann::json&, const SceneReader&)>>;
 
 template <class Record, class V> auto Member(V Record::*member) {
@@ -33,7 +34,8 @@ template <class Record, class V> auto Member(V Record::*member) {
 }
 
 template <class Record>
-Record ReadRecord(const nlohmann::json& value, const SceneReader& reader, const MemberReaders<Record>& members) {
+Record ReadRecord(const nlohmann::json& value, const SceneReader& reader,
+                  const MemberReaders<Record>& members) {
     if (!value.is_object()) SceneValueError(reader, "expected an object with the channel's fields");
     Record record;
     for (const auto& [key, field] : value.items()) {
@@ -50,13 +52,13 @@ template <> struct SceneEnumNames<KX::CurveType> {
     static const std::vector<std::pair<std::string, KX::CurveType>>& Get() {
         using C = KX::CurveType;
         static const std::vector<std::pair<std::string, C>> names{
-            {"Dissolve", C::Dissolve},       {"UVOffsetX", C::UVOffsetX},
-            {"UVOffsetY", C::UVOffsetY},     {"MASKUVOffsetX", C::MASKUVOffsetX},
+            {"Dissolve", C::Dissolve},           {"UVOffsetX", C::UVOffsetX},
+            {"UVOffsetY", C::UVOffsetY},         {"MASKUVOffsetX", C::MASKUVOffsetX},
             {"MASKUVOffsetY", C::MASKUVOffsetY}, {"ALPHA", C::ALPHA},
-            {"PositionX", C::PositionX},     {"PositionY", C::PositionY},
-            {"PositionZ", C::PositionZ},     {"PositionXYZ", C::PositionXYZ},
-            {"ScaleXYZ", C::ScaleXYZ},       {"RotationX", C::RotationX},
-            {"RotationY", C::RotationY},     {"RotationZ", C::RotationZ},
+            {"PositionX", C::PositionX},         {"PositionY", C::PositionY},
+            {"PositionZ", C::PositionZ},         {"PositionXYZ", C::PositionXYZ},
+            {"ScaleXYZ", C::ScaleXYZ},           {"RotationX", C::RotationX},
+            {"RotationY", C::RotationY},         {"RotationZ", C::RotationZ},
             {"RotationXYZ", C::RotationXYZ}};
         return names;
     }
@@ -65,11 +67,13 @@ template <> struct SceneEnumNames<KX::CurveType> {
 template <> struct SceneValue<KX::ColorAnimation> {
     static KX::ColorAnimation Read(const nlohmann::json& value, const SceneReader& reader) {
         using R = KX::ColorAnimation;
-        static const MemberReaders<R> members{
-            {"propertyName", Member(&R::propertyName)}, {"startColor", Member(&R::startColor)},
-            {"endColor", Member(&R::endColor)},         {"time", Member(&R::time)},
-            {"curve", Member(&R::curve)},               {"loop", Member(&R::loop)},
-            {"enable", Member(&R::enable)}};
+        static const MemberReaders<R> members{{"propertyName", Member(&R::propertyName)},
+                                              {"startColor", Member(&R::startColor)},
+                                              {"endColor", Member(&R::endColor)},
+                                              {"time", Member(&R::time)},
+                                              {"curve", Member(&R::curve)},
+                                              {"loop", Member(&R::loop)},
+                                              {"enable", Member(&R::enable)}};
         return ReadRecord(value, reader, members);
     }
 };
@@ -77,9 +81,9 @@ template <> struct SceneValue<KX::ColorAnimation> {
 template <> struct SceneValue<KX::CurveAnimation> {
     static KX::CurveAnimation Read(const nlohmann::json& value, const SceneReader& reader) {
         using R = KX::CurveAnimation;
-        static const MemberReaders<R> members{{"curveType", Member(&R::curveType)}, {"time", Member(&R::time)},
-                                              {"vaule", Member(&R::vaule)},         {"curve", Member(&R::curve)},
-                                              {"loop", Member(&R::loop)},           {"enable", Member(&R::enable)}};
+        static const MemberReaders<R> members{
+            {"curveType", Member(&R::curveType)}, {"time", Member(&R::time)}, {"vaule", Member(&R::vaule)},
+            {"curve", Member(&R::curve)},         {"loop", Member(&R::loop)}, {"enable", Member(&R::enable)}};
         return ReadRecord(value, reader, members);
     }
 };

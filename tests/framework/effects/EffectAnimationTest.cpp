@@ -18,7 +18,8 @@ using KX::CurveType;
 
 namespace {
 
-CurveAnimation Channel(CurveType type, AnimationCurve curve, float time = 1, bool loop = false, float vaule = 1) {
+CurveAnimation Channel(CurveType type, AnimationCurve curve, float time = 1, bool loop = false,
+                       float vaule = 1) {
     CurveAnimation channel;
     channel.curveType = type;
     channel.curve = std::move(curve);
@@ -64,7 +65,8 @@ protected:
 };
 
 TEST_F(EffectAnimationTest, ATwoSecondChannelAt60FpsHoldsItsEndValue) {
-    fx.animation->valueCurves.push_back(Channel(CurveType::Dissolve, AnimationCurve::Linear(0, 0, 1, 1), 2, false, 3));
+    fx.animation->valueCurves.push_back(
+        Channel(CurveType::Dissolve, AnimationCurve::Linear(0, 0, 1, 1), 2, false, 3));
     Play(fx, 1.0f / 60);
     StepFrames(59);
     EXPECT_NEAR(fx.Dissolve(), 1.5f, 1e-4);
@@ -80,7 +82,8 @@ TEST_F(EffectAnimationTest, PassingTheEndDropsTheOvershoot) {
         bool loop;
         std::vector<float> values;
     };
-    for (const Case& c : {Case{true, {12.5f, 15, 17.5f, 20, 10, 12.5f}}, Case{false, {12.5f, 15, 17.5f, 20, 20, 20}}}) {
+    for (const Case& c :
+         {Case{true, {12.5f, 15, 17.5f, 20, 10, 12.5f}}, Case{false, {12.5f, 15, 17.5f, 20, 20, 20}}}) {
         const Fx setup = MakeFx();
         setup.animation->valueCurves.push_back(
             Channel(CurveType::Dissolve, AnimationCurve::Linear(0, 10, 1, 20), 1, c.loop));
@@ -122,8 +125,8 @@ TEST_F(EffectAnimationTest, ColourBlendsWithTheCurveClampedToZeroAndOne) {
 TEST_F(EffectAnimationTest, UVChannelsWriteOnlyTheirOffsetComponent) {
     shared->SetVector("_MaskMap_ST", {4, 5, 0, 0});
     fx.animation->valueCurves = {Channel(CurveType::UVOffsetX, Flat(0.25f), 1, false, 2),
-                              Channel(CurveType::UVOffsetY, Flat(0.75f)),
-                              Channel(CurveType::MASKUVOffsetY, Flat(0.5f))};
+                                 Channel(CurveType::UVOffsetY, Flat(0.75f)),
+                                 Channel(CurveType::MASKUVOffsetY, Flat(0.5f))};
     Play(fx, 0.1f);
     EXPECT_EQ(fx.material().GetVector("_BaseMap_ST"), Vector4(2, 3, 0.5f, 0.75f));
     EXPECT_EQ(fx.material().GetVector("_MaskMap_ST"), Vector4(4, 5, 0, 0.5f));
@@ -152,7 +155,9 @@ TEST_F(EffectAnimationTest, PositionAndScaleChannelsWorkFromTheStartingPlacement
         Vector3 scale;
     };
     const std::vector<Case> cases{
-        {{Channel(CurveType::PositionX, Flat(5)), Channel(CurveType::PositionY, Flat(7))}, {1, 9, 3}, {1, 1, 1}},
+        {{Channel(CurveType::PositionX, Flat(5)), Channel(CurveType::PositionY, Flat(7))},
+         {1, 9, 3},
+         {1, 1, 1}},
         {{Channel(CurveType::PositionXYZ, Flat(2))}, {3, 4, 5}, {1, 1, 1}},
         {{Channel(CurveType::PositionZ, Flat(1), 1, false, -2)}, {1, 2, 1}, {1, 1, 1}},
         {{Channel(CurveType::ScaleXYZ, Flat(2))}, {1, 2, 3}, {2, 2, 2}},
@@ -233,8 +238,9 @@ TEST_F(EffectAnimationTest, CurvesEvaluateWithTheirTangentsAndWeights) {
     Keyframe pulled(0, 0, 0, 2);
     pulled.outWeight = 1;
     pulled.weightedMode = WeightedMode::Out;
-    fx.animation->valueCurves = {Channel(CurveType::Dissolve, {Keyframe(0, 0, 0, 2), Keyframe(1, 0, 0, 0)}, 2),
-                                 Channel(CurveType::ALPHA, {pulled, Keyframe(1, 0, 0, 0)}, 2)};
+    fx.animation->valueCurves = {
+        Channel(CurveType::Dissolve, {Keyframe(0, 0, 0, 2), Keyframe(1, 0, 0, 0)}, 2),
+        Channel(CurveType::ALPHA, {pulled, Keyframe(1, 0, 0, 0)}, 2)};
     Play(fx, 1.5f);
     EXPECT_FLOAT_EQ(fx.Dissolve(), 0.09375f);
     EXPECT_NEAR(fx.material().GetFloat("_Alpha"), 0.75f, 1e-6);

@@ -117,7 +117,8 @@ TEST_F(EffectScenesTest, AnUnknownChannelFieldIsAFormatErrorNamingThePlace) {
         SceneFile::LoadText(scene, nullptr, "Bad.json");
         FAIL() << "loaded";
     } catch (const Base::FormatException& e) {
-        EXPECT_EQ(std::string(e.what()), "Bad.json: Fx:EffectAnimation.valueCurves: unknown channel field 'speed'");
+        EXPECT_EQ(std::string(e.what()),
+                  "Bad.json: Fx:EffectAnimation.valueCurves: unknown channel field 'speed'");
     }
 }
 

@@ -168,7 +168,9 @@ protected:
         go->SetActive(false);
         animation->animFinish = [this] { ++finished; };
     }
-    int Shown(const std::vector<std::shared_ptr<Sprite>>& frames) const { return IndexOf(frames, image->sprite()); }
+    int Shown(const std::vector<std::shared_ptr<Sprite>>& frames) const {
+        return IndexOf(frames, image->sprite());
+    }
 
     GameObject* go = GameObject::Create<RectTransform>("Loading");
     Image* image = go->AddComponent<Image>();

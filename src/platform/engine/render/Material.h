@@ -56,7 +56,9 @@ public:
 
     void EnableKeyword(std::string_view keyword) { keywords_.emplace(keyword); }
     void DisableKeyword(std::string_view keyword);
-    bool IsKeywordEnabled(std::string_view keyword) const { return keywords_.count(std::string(keyword)) > 0; }
+    bool IsKeywordEnabled(std::string_view keyword) const {
+        return keywords_.count(std::string(keyword)) > 0;
+    }
     const std::set<std::string>& shaderKeywords() const noexcept { return keywords_; }
 
 private:

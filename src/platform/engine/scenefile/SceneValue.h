@@ -124,9 +124,9 @@ template <class E> struct SceneValue<E, std::enable_if_t<std::is_enum_v<E>>> {
 template <> struct SceneEnumNames<WeightedMode> {
     static const std::vector<std::pair<std::string, WeightedMode>>& Get() {
         static const std::vector<std::pair<std::string, WeightedMode>> names{{"None", WeightedMode::None},
-                                                                           {"In", WeightedMode::In},
-                                                                           {"Out", WeightedMode::Out},
-                                                                           {"Both", WeightedMode::Both}};
+                                                                             {"In", WeightedMode::In},
+                                                                             {"Out", WeightedMode::Out},
+                                                                             {"Both", WeightedMode::Both}};
         return names;
     }
 };
