@@ -70,7 +70,9 @@ TEST_F(EffectAnimationTest, ATwoSecondChannelAt60FpsHoldsItsEndValue) {
     Play(fx, 1.0f / 60);
     StepFrames(59);
     EXPECT_NEAR(fx.Dissolve(), 1.5f, 1e-4);
-    StepFrames(61);
+    StepFrames(60);
+    EXPECT_NEAR(fx.Dissolve(), 3.0f, 1e-5);
+    Step();
     EXPECT_EQ(fx.Dissolve(), 3.0f);
     StepFrames(120);
     EXPECT_EQ(fx.Dissolve(), 3.0f);
