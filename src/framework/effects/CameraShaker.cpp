@@ -1,6 +1,6 @@
 #include "framework/effects/CameraShaker.h"
 
-#include "platform/engine/core/Time.h"
+#include "platform/engine/time/Time.h"
 #include "platform/engine/core/Transform.h"
 #include "platform/engine/math/Random.h"
 

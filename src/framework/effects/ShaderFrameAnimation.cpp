@@ -1,7 +1,7 @@
 #include "framework/effects/ShaderFrameAnimation.h"
 
 #include "platform/engine/core/GameObject.h"
-#include "platform/engine/core/Time.h"
+#include "platform/engine/time/Time.h"
 #include "platform/engine/render/Material.h"
 #include "platform/engine/render/MeshRenderer.h"
 

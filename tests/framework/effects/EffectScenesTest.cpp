@@ -20,7 +20,7 @@
 #include "platform/engine/render/SpriteRenderer.h"
 #include "platform/engine/scenefile/SceneFile.h"
 #include "platform/engine/ui/Image.h"
-#include "platform/engine/ui/Text.h"
+#include "platform/engine/text/Text.h"
 #include "support/EngineFixture.h"
 
 using namespace Engine;

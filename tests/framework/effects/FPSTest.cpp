@@ -7,7 +7,7 @@
 
 #include "platform/engine/core/GameObject.h"
 #include "platform/engine/ui/RectTransform.h"
-#include "platform/engine/ui/Text.h"
+#include "platform/engine/text/Text.h"
 #include "support/EngineFixture.h"
 
 using namespace Engine;

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/base/Export.h"
 
 namespace Engine {
 
@@ -8,7 +9,7 @@ enum class WeightedMode { None = 0, In = 1, Out = 2, Both = 3 };
 // One key of an AnimationCurve. Tangents are slopes (value per unit of time); an infinite tangent makes
 // the segment hold its left key's value, a step. A weight is the share of the segment's length over which
 // the tangent pulls (0 to 1); with weights of 1/3 on both sides a segment is the plain Hermite curve.
-struct Keyframe {
+struct KX_API Keyframe {
     static constexpr float kDefaultWeight = 1.0f / 3.0f;
 
     float time = 0.0f;

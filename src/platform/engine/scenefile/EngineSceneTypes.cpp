@@ -23,7 +23,7 @@
 #include "platform/engine/ui/RectTransform.h"
 #include "platform/engine/ui/ScrollRect.h"
 #include "platform/engine/ui/Slider.h"
-#include "platform/engine/ui/Text.h"
+#include "platform/engine/text/Text.h"
 
 namespace Engine {
 

@@ -1,7 +1,6 @@
-#include "UITestScene.h"
-#include "platform/engine/core/Time.h"
+#include "support/UITestScene.h"
+#include "platform/engine/time/Time.h"
 #include "platform/engine/ui/Image.h"
-#include "platform/engine/ui/Text.h"
 #include "support/EngineFixture.h"
 #include "support/ExpectNear.h"
 
@@ -52,14 +51,4 @@ TEST_F(GraphicTest, AFilledImageMeshCoversTheFilledPart) {
     EXPECT_NEAR(vertices[2].position.x - vertices[0].position.x, 25.0f, 1e-4f);
     image->SetFillAmount(0.0f);
     EXPECT_EQ(image->mesh().currentVertCount(), 0);
-}
-
-TEST_F(GraphicTest, APlainTextHoldsItsStringAndDrawsNoRectangle) {
-    auto* text = UITest::MakeRect("Fps", UITest::MakeCanvas(), 0, 0, 160, 40)->AddComponent<Text>();
-    EXPECT_EQ(text->text(), "");
-    EXPECT_EQ(text->fontSize(), 14);
-    EXPECT_NE(text->font(), nullptr);
-    text->SetText("FPS:60");
-    EXPECT_EQ(text->text(), "FPS:60");
-    EXPECT_TRUE(text->mesh().vertices().empty());
 }

@@ -1,4 +1,4 @@
-#include "platform/engine/ui/Text.h"
+#include "platform/engine/text/Text.h"
 
 #include "platform/engine/text/FontAsset.h"
 
