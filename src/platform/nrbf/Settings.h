@@ -2,9 +2,11 @@
 // Bounds on what one payload may make the decoder (and the registry's builder) do.
 #include <cstddef>
 
+#include "platform/base/Export.h"
+
 namespace Nrbf {
 
-struct Settings {
+struct KX_API Settings {
     // Records nested inside records while decoding, and values read by value inside each other while
     // building. References between objects do not nest, so this never limits how long a chain may be.
     int maxDepth = 64;

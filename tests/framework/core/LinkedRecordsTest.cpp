@@ -10,7 +10,7 @@
 #include "platform/base/Errors.h"
 #include "platform/nrbf/Builder.h"
 #include "platform/nrbf/Deserializer.h"
-#include "platform/nrbf/PayloadWriter.h"
+#include "support/PayloadWriter.h"
 #include "platform/nrbf/Registry.h"
 
 #if defined(__SANITIZE_ADDRESS__)
