@@ -38,11 +38,11 @@ KX_API void ReadIndex(std::span<const std::uint8_t> blob, Index& index, GroupKey
 
 // The decompressed bytes of the group g points at; a range error when g lies outside the blob.
 KX_API std::vector<std::uint8_t> DecompressGroup(std::span<const std::uint8_t> blob,
-                                          const LazyFileInfo::FileInfo& g);
+                                                 const LazyFileInfo::FileInfo& g);
 
 // The record e locates inside the decompressed group; a range error when it lies outside.
 KX_API std::span<const std::uint8_t> RecordBytes(std::span<const std::uint8_t> group,
-                                          const LazyFileInfo::FileInfo& e, std::int32_t key);
+                                                 const LazyFileInfo::FileInfo& e, std::int32_t key);
 
 // The class name a .NET type of this C++ type would have: no namespace, "Name`N" for templates.
 KX_API std::string SimpleName(const std::type_info& type);
