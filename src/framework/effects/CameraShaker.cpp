@@ -1,8 +1,8 @@
 #include "framework/effects/CameraShaker.h"
 
-#include "platform/engine/time/Time.h"
 #include "platform/engine/core/Transform.h"
 #include "platform/engine/math/Random.h"
+#include "platform/engine/time/Time.h"
 
 namespace KX {
 

@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "platform/engine/core/GameObject.h"
-#include "platform/engine/time/Time.h"
 #include "platform/engine/core/Transform.h"
 #include "platform/engine/math/Mathf.h"
 #include "platform/engine/math/Quaternion.h"
 #include "platform/engine/render/Material.h"
 #include "platform/engine/render/MeshRenderer.h"
 #include "platform/engine/render/Shader.h"
+#include "platform/engine/time/Time.h"
 
 namespace KX {
 

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "platform/engine/core/GameObject.h"
-#include "platform/engine/time/Time.h"
 #include "platform/engine/math/Mathf.h"
 #include "platform/engine/text/Text.h"
+#include "platform/engine/time/Time.h"
 
 namespace KX {
 

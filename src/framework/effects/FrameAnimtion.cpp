@@ -1,9 +1,9 @@
 #include "framework/effects/FrameAnimtion.h"
 
 #include "platform/engine/core/GameObject.h"
-#include "platform/engine/time/Time.h"
 #include "platform/engine/math/Mathf.h"
 #include "platform/engine/render/SpriteRenderer.h"
+#include "platform/engine/time/Time.h"
 
 namespace KX {
 

@@ -1,9 +1,9 @@
 #include "framework/effects/ShaderFrameAnimation.h"
 
 #include "platform/engine/core/GameObject.h"
-#include "platform/engine/time/Time.h"
 #include "platform/engine/render/Material.h"
 #include "platform/engine/render/MeshRenderer.h"
+#include "platform/engine/time/Time.h"
 
 namespace KX {
 

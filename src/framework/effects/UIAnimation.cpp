@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "platform/engine/core/GameObject.h"
-#include "platform/engine/time/Time.h"
 #include "platform/engine/math/Mathf.h"
+#include "platform/engine/time/Time.h"
 #include "platform/engine/ui/Image.h"
 
 namespace KX {

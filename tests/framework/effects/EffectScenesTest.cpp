@@ -19,8 +19,8 @@
 #include "platform/engine/render/Sprite.h"
 #include "platform/engine/render/SpriteRenderer.h"
 #include "platform/engine/scenefile/SceneFile.h"
-#include "platform/engine/ui/Image.h"
 #include "platform/engine/text/Text.h"
+#include "platform/engine/ui/Image.h"
 #include "support/EngineFixture.h"
 
 using namespace Engine;

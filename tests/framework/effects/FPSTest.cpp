@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/engine/core/GameObject.h"
-#include "platform/engine/ui/RectTransform.h"
 #include "platform/engine/text/Text.h"
+#include "platform/engine/ui/RectTransform.h"
 #include "support/EngineFixture.h"
 
 using namespace Engine;

@@ -12,6 +12,7 @@
 #include "platform/engine/text/FontAsset.h"
 #include "platform/engine/text/InputField.h"
 #include "platform/engine/text/SpriteAsset.h"
+#include "platform/engine/text/Text.h"
 #include "platform/engine/text/TextLabel.h"
 #include "platform/engine/ui/Canvas.h"
 #include "platform/engine/ui/CanvasGroup.h"
@@ -23,7 +24,6 @@
 #include "platform/engine/ui/RectTransform.h"
 #include "platform/engine/ui/ScrollRect.h"
 #include "platform/engine/ui/Slider.h"
-#include "platform/engine/text/Text.h"
 
 namespace Engine {
 

@@ -1,7 +1,7 @@
 #include "platform/engine/text/Text.h"
 
-#include "support/UITestScene.h"
 #include "support/EngineFixture.h"
+#include "support/UITestScene.h"
 
 using namespace Engine;
 
