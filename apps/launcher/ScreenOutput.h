@@ -21,6 +21,8 @@ public:
     bool AfterFrame(double seconds);
     // Whether the run must go on although the launcher settled: a window is open or screenshots are due.
     bool keepsRunning() const { return renderer_ && (window_ || next_ < shots_.size()); }
+    // Whether a screenshot due by `seconds` is still to be written (a run of that length waits for it).
+    bool owes(double seconds) const { return next_ < shots_.size() && shots_[next_].at <= seconds; }
 
 private:
     struct Shot {

@@ -1,0 +1,45 @@
+// kx-launcher --screenshot FILE --at SECONDS, headless: one 1920x1080 PNG per pair, at its time.
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/engine/render/Texture2D.h"
+#include "support/TempDir.h"
+
+namespace {
+
+TEST(ScreenshotOption, WritesOnePngPerPairHeadless) {
+    KXTest::TempDir dir;
+    std::filesystem::create_directories(dir.path() / "sa");
+    const auto first = dir.path() / "first.png";
+    const auto second = dir.path() / "second.png";
+    const std::string command = std::string(KX_BINARY_DIR "/bin/kx-launcher") + " --streaming-assets " +
+                                (dir.path() / "sa").string() + " --persistent-data " + (dir.path() / "pd").string() +
+                                " --network none --seconds 0.6 --screenshot " + second.string() + " --at 0.4" +
+                                " --screenshot " + first.string() + " --at 0.1 > " + (dir.path() / "out").string();
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    for (const auto& file : {first, second}) {
+        std::ifstream in(file, std::ios::binary);
+        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        Engine::Texture2D picture(0, 0);
+        ASSERT_TRUE(picture.LoadImage(bytes)) << file;
+        EXPECT_EQ(picture.width(), 1920);
+        EXPECT_EQ(picture.height(), 1080);
+    }
+    std::ifstream out(dir.path() / "out");
+    const std::string printed((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
+    EXPECT_LT(printed.find("screenshot: " + first.string()), printed.find("screenshot: " + second.string()));
+}
+
+TEST(ScreenshotOption, ScreenshotWithoutItsTimeIsRefused) {
+    KXTest::TempDir dir;
+    const std::string command = std::string(KX_BINARY_DIR "/bin/kx-launcher") + " --streaming-assets " +
+                                dir.path().string() + " --screenshot x.png 2>/dev/null";
+    EXPECT_NE(std::system(command.c_str()), 0);
+}
+
+} // namespace
