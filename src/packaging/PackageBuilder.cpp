@@ -139,7 +139,14 @@ BuildResult BuildPackage(const PackageDescription& description, const BuildOptio
         const std::vector<uint8_t> compressed = CompressService().ProcessManifest(serialized);
         // Bundles, then the manifest, then the version file: a client that reads the version file finds
         // everything it names.
+        std::vector<uint8_t> signature;
+        if (signer) {
+            const auto signed_ = signer->Sign(compressed);
+            signature.assign(signed_.begin(), signed_.end());
+        }
         auto writePackage = [&](OutputFolder& out, bool onlyBuildin) {
+            out.ExpectPublishable(manifestFile, compressed);
+            if (signer) out.ExpectPublishable(manifestFile + PackSys::SignatureSuffix, signature);
             for (const auto& bundle : bundles)
                 if (!onlyBuildin || bundle.rule->buildin)
                     out.Bundle(bundle.info.fileName, bundle.staged, bundle.info.fileSize, bundle.info.fileHash);

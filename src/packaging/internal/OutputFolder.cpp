@@ -4,12 +4,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <mutex>
 #include <set>
 
+#include "packaging/PackageBuilder.h"
 #include "platform/base/Errors.h"
+#include "platform/packages/FileIO.h"
 
 namespace {
 
@@ -103,6 +106,14 @@ void OutputFolder::Bytes(const std::string& name, std::span<const uint8_t> bytes
 
 void OutputFolder::Replace(const std::string& name, std::span<const uint8_t> bytes) {
     Publish(name, Stage(bytes), true);
+}
+
+void OutputFolder::ExpectPublishable(const std::string& name, std::span<const uint8_t> bytes) const {
+    const fs::path target = root_ / name;
+    if (kind_ != Kind::Immutable || !fs::exists(target)) return;
+    const auto published = PackSys::ReadWholeFile(target);
+    if (!published || !std::equal(published->begin(), published->end(), bytes.begin(), bytes.end()))
+        PublishedWithOtherContent(target);
 }
 
 fs::path OutputFolder::Stage(std::span<const uint8_t> bytes) {

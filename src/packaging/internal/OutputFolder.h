@@ -1,7 +1,7 @@
 #pragma once
 // One folder kx-pack publishes into. Every file is written whole into a staging folder inside it, flushed,
 // and only then given its published name, so a name is absent or complete whatever moment the build
-// stops at; the staging folder goes with the build (also on SIGINT/SIGTERM, see RemoveStagingFolders).
+// stops at; the staging folder goes with the build (also on SIGINT/SIGTERM: RemoveStagingFolders).
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -33,6 +33,8 @@ public:
     // published under that name is kept when it has them.
     void Bundle(const std::string& name, const std::filesystem::path& source, uint64_t size,
                 const PackSys::Sha256Digest& hash);
+    // Raises when an immutable folder holds `name` with other bytes; checked before anything is written.
+    void ExpectPublishable(const std::string& name, std::span<const uint8_t> bytes) const;
     // Replaces `name` atomically in any folder: the version file, the one name a new build moves.
     void Replace(const std::string& name, std::span<const uint8_t> bytes);
 
@@ -46,6 +48,3 @@ private:
     std::vector<std::filesystem::path>& written_;
     int next_ = 0;
 };
-
-// Removes every staging folder of the builds running in this process; for a signal handler's thread.
-void RemoveStagingFolders();
