@@ -14,6 +14,7 @@
 #include "packaging/CdnPruner.h"
 #include "packaging/ManifestSigner.h"
 #include "packaging/PackageBuilder.h"
+#include "packaging/StagingFolders.h"
 #include "packaging/UnCompressService.h"
 #include "platform/engine/log/Debug.h"
 #include "platform/packages/FileIO.h"

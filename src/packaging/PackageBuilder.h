@@ -34,10 +34,6 @@ struct KX_API BuildResult {
 // Raises Base::ArgumentException / Base::FormatException / Base::IOException with what is wrong.
 KX_API BuildResult BuildPackage(const PackageDescription& description, const BuildOptions& options);
 
-// Removes the staging folders of every build running in this process, so a build stopped by a signal
-// leaves nothing behind; for the thread that waits for the signal. Published files stay as they are.
-KX_API void RemoveStagingFolders();
-
 // Writes `manifestFile`.sig with `signingKeyPem`; returns the signature file's path.
 KX_API std::filesystem::path SignManifestFile(const std::filesystem::path& manifestFile,
                                               const std::string& signingKeyPem);

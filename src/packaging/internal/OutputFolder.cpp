@@ -10,7 +10,7 @@
 #include <mutex>
 #include <set>
 
-#include "packaging/PackageBuilder.h"
+#include "packaging/StagingFolders.h"
 #include "platform/base/Errors.h"
 #include "platform/packages/FileIO.h"
 
