@@ -70,6 +70,37 @@ TEST_F(DrawerTest, CanvasesBySortOrderThenHierarchy) {
     EXPECT_TRUE(Near(picture.At(300, 300), {255, 255, 255, 255})); // sorting order 9 over everything
 }
 
+TEST_F(DrawerTest, FilledAndAspectKeepingImages) {
+    struct Case {
+        const char* name;
+        std::function<void(Image&)> set;
+        Rect drawn;
+    };
+    const Case cases[] = {
+        {"horizontal fill", [](Image& i) { i.SetType(Image::Type::Filled); i.SetFillAmount(0.25f); }, Rect(100, 100, 50, 200)},
+        {"vertical fill", [](Image& i) { i.SetType(Image::Type::Filled); i.SetFillMethod(Image::FillMethod::Vertical); i.SetFillAmount(0.5f); }, Rect(100, 100, 200, 100)},
+        // The logo is twice as wide as high: centred in the square by the centre pivot.
+        {"preserve aspect", [](Image& i) { i.SetPreserveAspect(true); }, Rect(100, 150, 200, 100)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* canvas = UITest::MakeCanvas();
+        auto* go = UITest::MakeRect("Logo", canvas, 0, 0, 200, 200);
+        auto* rect = static_cast<RectTransform*>(go->transform());
+        rect->SetPivot({0.5f, 0.5f});
+        rect->SetAnchoredPosition({200, 200});
+        auto* image = go->AddComponent<Image>();
+        image->SetSprite(Resources::Load<Sprite>("render/logo"));
+        c.set(*image);
+        const auto picture = Draw();
+        const auto shown = picture.Bounds(Rect(0, 0, 600, 600), [](Rgba p) { return p.r > 100; });
+        ASSERT_TRUE(shown.has_value());
+        EXPECT_EQ(*shown, c.drawn);
+        Object::Destroy(canvas);
+        Step();
+    }
+}
+
 TEST_F(DrawerTest, CameraCanvasLandsWhereAnOverlayWould) {
     for (const bool perspective : {false, true}) {
         SCOPED_TRACE(perspective ? "perspective" : "orthographic");
