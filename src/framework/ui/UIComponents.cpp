@@ -15,6 +15,7 @@
 #include "framework/ui/UIImage.h"
 #include "framework/ui/UIInput.h"
 #include "framework/ui/UILabel.h"
+#include "framework/ui/UIListview.h"
 #include "framework/ui/UINode.h"
 #include "framework/ui/UIProgress.h"
 #include "framework/ui/UIRawImage.h"
@@ -43,6 +44,31 @@ template <> struct SceneValue<KX::UIColorBlock> {
                 SceneValueError(reader, "unknown colour block field '" + key + "'");
         }
         return block;
+    }
+};
+
+template <> struct SceneEnumNames<KX::ListviewArrangement> {
+    static const std::vector<std::pair<std::string, KX::ListviewArrangement>>& Get() {
+        static const std::vector<std::pair<std::string, KX::ListviewArrangement>> names{
+            {"Horizontal", KX::ListviewArrangement::Horizontal}, {"Vertical", KX::ListviewArrangement::Vertical}};
+        return names;
+    }
+};
+
+// List settings are an object of their two fields; a missing one keeps its default.
+template <> struct SceneValue<KX::ListviewInfo> {
+    static KX::ListviewInfo Read(const nlohmann::json& value, const SceneReader& reader) {
+        if (!value.is_object()) SceneValueError(reader, "expected an object with the list settings' fields");
+        KX::ListviewInfo info;
+        for (const auto& [key, field] : value.items()) {
+            if (key == "arrangement")
+                info.arrangement = SceneValue<KX::ListviewArrangement>::Read(field, reader);
+            else if (key == "spacingSize")
+                info.spacingSize = SceneValue<Vector2>::Read(field, reader);
+            else
+                SceneValueError(reader, "unknown list settings field '" + key + "'");
+        }
+        return info;
     }
 };
 
@@ -79,6 +105,9 @@ void UIComponents::Register() {
         SceneFieldTable<LinkOpener>("LinkOpener").Field("textpro", &LinkOpener::textpro);
         ComponentRegistry::Register<EmptyCast>("EmptyCast");
         SceneFieldTable<EmptyCast>("EmptyCast").Base("MaskableGraphic");
+
+        ComponentRegistry::Register<UIListview>("UIListview");
+        SceneFieldTable<UIListview>("UIListview").Field("listviewInfo", &UIListview::listviewInfo);
 
         ComponentRegistry::Register<UIButton>("UIButton");
         SceneFieldTable<UIButton>("UIButton")
