@@ -114,6 +114,17 @@ void Runtime::RunFixedSteps() {
     }
 }
 
+void Runtime::SetApplicationFocus(bool focused) {
+    if (focused == focused_) return;
+    focused_ = focused;
+    std::vector<Behaviour*> all;
+    CollectBehaviours(all);
+    // A handler may destroy or switch off others; each is asked again just before its call.
+    std::vector<Ref<Behaviour>> told(all.begin(), all.end());
+    for (const auto& ref : told)
+        if (Behaviour* b = ref.get(); b && b->isActiveAndEnabled()) Call([b, focused] { b->OnApplicationFocus(focused); });
+}
+
 void Runtime::CollectBehaviours(std::vector<Behaviour*>& out) {
     out.clear();
     CollectFrom(active_->roots_, out);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/base/Delegate.h"
+#include "platform/base/Export.h"
 #include "platform/engine/async/CoroutineScheduler.h"
 #include "platform/engine/core/Object.h"
 #include "platform/engine/core/Scene.h"
@@ -24,7 +25,7 @@ class Object;
 
 enum class FramePhase { Input, Update, LateUpdate };
 
-class Runtime {
+class KX_API Runtime {
 public:
     static Runtime& Instance();
     // Ends everything (every object is destroyed, sequences stopped, queues cleared) and starts afresh
@@ -49,6 +50,12 @@ public:
     std::vector<Base::Delegate<void(Scene&)>>& sceneLoaded() { return sceneLoaded_; }
 
     void MoveToPersistentScene(Object* object);
+
+    // The app gained (true) or lost (false) the focus, as the window or the device reports it: every
+    // active and enabled behaviour hears of it through `OnApplicationFocus`, at once. Reporting the
+    // state the app is already in does nothing. The app starts focused.
+    void SetApplicationFocus(bool focused);
+    bool applicationFocused() const noexcept { return focused_; }
 
     // Lifecycle bookkeeping, used by scene objects.
     void QueueStart(Behaviour* behaviour);
@@ -88,6 +95,7 @@ private:
     // Replaced as a whole on change, so a running phase keeps the list it started with.
     std::map<FramePhase, std::shared_ptr<const std::vector<Base::Delegate<void()>>>> hooks_;
     std::vector<Behaviour*> frameBehaviours_;
+    bool focused_ = true;
     double fixedTime_ = 0;
     double lastFrameRealTime_ = 0;
 };

@@ -232,24 +232,4 @@ void EventSystem::HandlePointerExitAndEnter(PointerEventData& data, GameObject* 
     }
 }
 
-void PointerInput::Press(std::int32_t pointerId, Vector2 position) {
-    if (auto* system = EventSystem::current())
-        system->Queue(EventSystem::PointerAction::Press, pointerId, position);
-}
-
-void PointerInput::Move(std::int32_t pointerId, Vector2 position) {
-    if (auto* system = EventSystem::current())
-        system->Queue(EventSystem::PointerAction::Move, pointerId, position);
-}
-
-void PointerInput::Release(std::int32_t pointerId, Vector2 position) {
-    if (auto* system = EventSystem::current())
-        system->Queue(EventSystem::PointerAction::Release, pointerId, position);
-}
-
-void PointerInput::Click(std::int32_t pointerId, Vector2 position) {
-    Press(pointerId, position);
-    Release(pointerId, position);
-}
-
 } // namespace Engine
