@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "framework/ui/ListviewTemplates.h"
+#include "framework/ui/internal/ListviewTemplates.h"
 #include "platform/base/Errors.h"
 #include "platform/engine/core/GameObject.h"
 

@@ -224,3 +224,12 @@ TEST_F(ListviewInfiniteTest, UnusedOperationsDoNothing) {
     KXTest::ExpectNear(listview->content->anchoredPosition(), {0, 30});
     EXPECT_TRUE(listview->scroll->vertical());
 }
+
+TEST_F(ListviewInfiniteTest, AReplacedRecyclingListStopsListeningToTheScrollView) {
+    auto* listview = MakeGrid(25);
+    const auto listeners = listview->scroll->onValueChanged.GetListenerCount();
+    listview->InitListview(listview->gameObject(), MakeCell(), true);
+    EXPECT_EQ(listview->scroll->onValueChanged.GetListenerCount(), listeners);
+    ScrollTo(listview, {0, 250});
+    EXPECT_TRUE(listview->AllItems().empty());
+}

@@ -1,4 +1,4 @@
-#include "framework/ui/ListviewTemplates.h"
+#include "framework/ui/internal/ListviewTemplates.h"
 
 namespace KX::ListviewTemplates {
 
