@@ -11,7 +11,7 @@
 #include "framework/ui/UINode.h"
 #include "platform/engine/core/GameObject.h"
 #include "platform/engine/core/Runtime.h"
-#include "platform/engine/io/Screen.h"
+#include "platform/engine/render/Screen.h"
 #include "platform/engine/ui/Canvas.h"
 #include "platform/engine/ui/Image.h"
 #include "platform/engine/ui/RectTransform.h"

@@ -1,7 +1,7 @@
 #include "framework/ui/DropItem.h"
 
 #include "platform/engine/core/GameObject.h"
-#include "platform/engine/io/Debug.h"
+#include "platform/engine/log/Debug.h"
 
 namespace KX {
 

@@ -88,4 +88,15 @@ void UIListview::SetViewPosition(float percent) {
     uIListview->SetViewPosition(percent);
 }
 
+void UIListviewItem::Select() {
+    UIListview* owner = listview.get();
+    if (owner && owner->nowSelectItem) owner->nowSelectItem->Cancel();
+    OnSelect();
+    if (owner) owner->nowSelectItem = shared_from_this();
+}
+
+void UIListviewItem::Cancel() {
+    OnCancel();
+}
+
 } // namespace KX

@@ -8,9 +8,10 @@
 
 #include "framework/ui/UIComponents.h"
 #include "platform/engine/core/GameObject.h"
-#include "platform/engine/io/Screen.h"
+#include "platform/engine/render/Screen.h"
 #include "platform/engine/scenefile/SceneFile.h"
 #include "platform/engine/ui/EventSystem.h"
+#include "platform/engine/ui/PointerInput.h"
 #include "support/EngineFixture.h"
 
 namespace UITest {

@@ -11,9 +11,10 @@
 #include "framework/ui/UIListview.h"
 #include "framework/ui/UIListviewInfinite.h"
 #include "platform/engine/core/GameObject.h"
-#include "platform/engine/io/Screen.h"
+#include "platform/engine/render/Screen.h"
 #include "platform/engine/scenefile/SceneFile.h"
 #include "platform/engine/ui/EventSystem.h"
+#include "platform/engine/ui/PointerInput.h"
 #include "support/EngineFixture.h"
 
 using Engine::Vector2;

@@ -4,10 +4,9 @@
 #include <vector>
 
 #include "platform/base/Errors.h"
+#include "platform/engine/core/ComponentFields.h"
 #include "platform/engine/core/ComponentRegistry.h"
 #include "platform/engine/core/GameObject.h"
-#include "platform/engine/scenefile/SceneFields.h"
-#include "platform/engine/ui/RectTransform.h"
 
 namespace Engine {
 
@@ -19,42 +18,22 @@ struct ComponentCopy {
     const std::string* typeName;
 };
 
-void CopyLocalPlacement(const Transform& from, Transform& to) {
-    const auto* rectFrom = dynamic_cast<const RectTransform*>(&from);
-    if (auto* rectTo = dynamic_cast<RectTransform*>(&to); rectFrom && rectTo) {
-        rectTo->SetAnchorMin(rectFrom->anchorMin());
-        rectTo->SetAnchorMax(rectFrom->anchorMax());
-        rectTo->SetPivot(rectFrom->pivot());
-        rectTo->SetSizeDelta(rectFrom->sizeDelta());
-        rectTo->SetAnchoredPosition3D(rectFrom->anchoredPosition3D());
-    } else {
-        to.SetLocalPosition(from.localPosition());
-    }
-    to.SetLocalRotation(from.localRotation());
-    to.SetLocalScale(from.localScale());
-}
-
-std::unique_ptr<Transform> NewTransformLike(const Transform& original) {
-    if (dynamic_cast<const RectTransform*>(&original)) return std::make_unique<RectTransform>();
-    return std::make_unique<Transform>();
-}
-
 class Cloner {
 public:
     GameObject* CloneRoot(const GameObject& original, Transform* parent, bool worldSpace) {
         GameObject* root =
-            GameObject::CreateWith(original.name() + "(Clone)", NewTransformLike(*original.transform()), parent);
+            GameObject::CreateWith(original.name() + "(Clone)", original.transform()->NewOfSameKind(), parent);
         // Held inactive until complete, so nothing wakes with half its fields.
         root->SetActive(false);
         try {
             Fill(original, *root);
-            CopyLocalPlacement(*original.transform(), *root->transform());
+            original.transform()->CopyLocalPlacementTo(*root->transform());
             if (!parent || worldSpace) {
                 root->transform()->SetPosition(original.transform()->position());
                 root->transform()->SetRotation(original.transform()->rotation());
             }
             for (const auto& c : components_)
-                SceneFields::CopyFields(*c.typeName, *c.original, *c.copy, map_);
+                ComponentFields::Copy(*c.typeName, *c.original, *c.copy, map_);
         } catch (...) {
             Object::Destroy(root);
             throw;
@@ -84,10 +63,10 @@ private:
             components_.push_back({&from, to, typeName});
         }
         for (const auto& child : original.children()) {
-            GameObject* copyChild = GameObject::CreateWith(child->name(), NewTransformLike(*child->transform()),
+            GameObject* copyChild = GameObject::CreateWith(child->name(), child->transform()->NewOfSameKind(),
                                                            copy.transform());
             copyChild->SetActive(child->activeSelf());
-            CopyLocalPlacement(*child->transform(), *copyChild->transform());
+            child->transform()->CopyLocalPlacementTo(*copyChild->transform());
             Fill(*child, *copyChild);
         }
     }

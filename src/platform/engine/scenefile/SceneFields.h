@@ -2,63 +2,31 @@
 // The fields a scene file may set on each component type, by type name and field name. A type may
 // name a base type whose fields it shares. Fields are data members or setters, public or not: a class
 // with private fields builds its table in a static member function.
-// The same tables say what a clone copies (`Object::Instantiate`): every data member, and every
-// property registered with its getter, in the order of registration, the base type's first. A
-// reference to an object or component inside the cloned tree is pointed at its copy; references
-// outside it, and assets, are shared.
+// The same tables say what a clone copies (`ComponentFields`): every data member, and every property
+// registered with its getter.
 #include <functional>
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/base/Export.h"
 #include "platform/engine/core/Component.h"
+#include "platform/engine/core/ComponentFields.h"
 #include "platform/engine/scenefile/SceneValue.h"
 
 namespace Engine {
-
-// The originals of a tree being cloned, each with its copy.
-class CloneMap {
-public:
-    void Add(const Object* original, Object* copy) { copies_[original] = copy; }
-    // The copy of `original`, or `original` itself when it lies outside the cloned tree.
-    template <class T> T* Remap(T* original) const {
-        if (!original) return nullptr;
-        const auto it = copies_.find(original);
-        return it == copies_.end() ? original : dynamic_cast<T*>(it->second);
-    }
-
-private:
-    std::unordered_map<const Object*, Object*> copies_;
-};
-
-template <class T, class = void> struct CloneValue {
-    static const T& Copy(const T& value, const CloneMap&) { return value; }
-};
-template <class T> struct CloneValue<T*, std::enable_if_t<std::is_base_of_v<Object, T>>> {
-    static T* Copy(T* value, const CloneMap& map) { return map.Remap(value); }
-};
-template <class T> struct CloneValue<Ref<T>> {
-    static Ref<T> Copy(const Ref<T>& value, const CloneMap& map) { return Ref<T>(map.Remap(value.get())); }
-};
 
 class KX_API SceneFields {
 public:
     using Setter =
         std::function<void(Component& component, const nlohmann::json& value, const SceneReader& reader)>;
-    using Copier = std::function<void(const Component& from, Component& to, const CloneMap& map)>;
 
     static void Register(std::string typeName, std::string fieldName, Setter setter);
-    static void RegisterCopy(std::string typeName, Copier copier);
     static void SetBase(std::string typeName, std::string baseTypeName);
     // The setter for the field of the type or of its bases, or null.
     static const Setter* Find(std::string_view typeName, std::string_view fieldName);
-    // Copies every field of the type and of its bases from `from` to `to`, both of that type.
-    static void CopyFields(std::string_view typeName, const Component& from, Component& to,
-                           const CloneMap& map);
 };
 
 template <class T> class SceneFieldTable {
@@ -77,7 +45,7 @@ public:
             [member](Component& component, const nlohmann::json& value, const SceneReader& reader) {
                 static_cast<T&>(component).*member = SceneValue<V>::Read(value, reader);
             });
-        SceneFields::RegisterCopy(typeName_, [member](const Component& from, Component& to, const CloneMap& map) {
+        ComponentFields::AddCopy(typeName_, [member](const Component& from, Component& to, const CloneMap& map) {
             static_cast<T&>(to).*member = CloneValue<V>::Copy(static_cast<const T&>(from).*member, map);
         });
         return *this;
@@ -89,7 +57,7 @@ public:
         static_assert(std::is_base_of_v<C, T>);
         using Stored = StoredType<V>;
         Property(std::move(name), setter);
-        SceneFields::RegisterCopy(typeName_, [getter, setter](const Component& from, Component& to,
+        ComponentFields::AddCopy(typeName_, [getter, setter](const Component& from, Component& to,
                                                               const CloneMap& map) {
             const Stored value(std::invoke(getter, static_cast<const T&>(from)));
             (static_cast<T&>(to).*setter)(CloneValue<Stored>::Copy(value, map));

@@ -16,7 +16,6 @@
 #include "platform/engine/core/Object.h"
 #include "platform/engine/math/Vector2.h"
 #include "platform/engine/ui/PointerEventData.h"
-#include "platform/engine/ui/PointerInput.h"
 #include "platform/engine/ui/RaycastResult.h"
 #include "platform/engine/ui/UIBehaviour.h"
 

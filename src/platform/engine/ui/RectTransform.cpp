@@ -118,4 +118,18 @@ void RectTransform::Refresh() {
         if (auto* childRect = dynamic_cast<RectTransform*>(child->transform())) childRect->Refresh();
 }
 
+void RectTransform::CopyLocalPlacementTo(Transform& copy) const {
+    if (auto* rect = dynamic_cast<RectTransform*>(&copy)) {
+        rect->SetAnchorMin(anchorMin_);
+        rect->SetAnchorMax(anchorMax_);
+        rect->SetPivot(pivot_);
+        rect->SetSizeDelta(sizeDelta_);
+        rect->SetAnchoredPosition3D(anchoredPosition3D());
+        copy.SetLocalRotation(localRotation());
+        copy.SetLocalScale(localScale());
+        return;
+    }
+    Transform::CopyLocalPlacementTo(copy);
+}
+
 } // namespace Engine

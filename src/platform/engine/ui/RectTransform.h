@@ -52,6 +52,10 @@ public:
 
     void SetLocalPosition(Vector3 value) override;
 
+    std::unique_ptr<Transform> NewOfSameKind() const override { return std::make_unique<RectTransform>(); }
+    // Anchors, pivot, size and anchored position too; onto a plain transform only its local values.
+    void CopyLocalPlacementTo(Transform& copy) const override;
+
 protected:
     void OnParentChanged(const Placement& before, bool worldPositionStays) override;
 
