@@ -1,6 +1,7 @@
 #include "platform/engine/ui/RectTransform.h"
 
 #include "platform/engine/core/GameObject.h"
+#include "platform/engine/ui/ComponentCast.h"
 #include "platform/engine/ui/UIBehaviour.h"
 
 namespace Engine {
@@ -106,7 +107,10 @@ Vector2 RectTransform::AnchorReference(const Rect& parentRect) const {
 }
 
 void RectTransform::Refresh() {
-    const Rect parent = ParentRect();
+    Refresh(ParentRect());
+}
+
+void RectTransform::Refresh(const Rect& parent) {
     const Vector2 size = Vector2::Scale(parent.size(), anchorMax_ - anchorMin_) + sizeDelta_;
     const Rect next(-Vector2::Scale(pivot_, size), size);
     const bool changed = !(next == rect_);
@@ -114,8 +118,9 @@ void RectTransform::Refresh() {
     const Vector2 position = AnchorReference(parent) + anchoredPosition_;
     Transform::SetLocalPosition({position.x, position.y, localPosition().z});
     if (!changed || !gameObject()) return;
+    // A content rectangle may hold thousands of items: the children get this rectangle handed down.
     for (const auto& child : gameObject()->children())
-        if (auto* childRect = dynamic_cast<RectTransform*>(child->transform())) childRect->Refresh();
+        if (auto* childRect = ComponentCast<RectTransform>(child->transform())) childRect->Refresh(rect_);
 }
 
 void RectTransform::CopyLocalPlacementTo(Transform& copy) const {

@@ -64,6 +64,7 @@ private:
     Vector2 AnchorReference(const Rect& parentRect) const;
     // Recomputes the rectangle and the local position; children follow when the rectangle changed.
     void Refresh();
+    void Refresh(const Rect& parentRect);
 
     Vector2 anchorMin_{0.5f, 0.5f};
     Vector2 anchorMax_{0.5f, 0.5f};
