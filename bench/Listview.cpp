@@ -58,7 +58,8 @@ struct ListScreen {
         listview = go->AddComponent<KX::UIListview>();
         listview->SetReference();
         listview->Init();
-        listview->InitListview(go, [] { return std::make_shared<KX::UIListviewItem>(); }, infinite);
+        listview->InitListview(
+            go, [] { return std::make_shared<KX::UIListviewItem>(); }, infinite);
         cell = MakeRect("Cell", canvas->transform(), {180, 90});
         cell->SetActive(false);
         cell->AddComponent<Image>();

@@ -9,10 +9,10 @@
 #include "platform/engine/ui/Canvas.h"
 #include "platform/engine/ui/EventHandlers.h"
 #include "platform/engine/ui/EventSystem.h"
-#include "platform/engine/ui/PointerInput.h"
 #include "platform/engine/ui/GraphicRaycaster.h"
 #include "platform/engine/ui/Image.h"
 #include "platform/engine/ui/PointerEventData.h"
+#include "platform/engine/ui/PointerInput.h"
 #include "platform/engine/ui/RectTransform.h"
 
 namespace UITest {

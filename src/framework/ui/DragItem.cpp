@@ -47,7 +47,7 @@ void DragItem::SetItemPosition(Engine::PointerEventData& eventData) {
     Engine::RectTransform* copy = it->second.get();
     Engine::Vector3 world;
     if (Engine::RectTransformUtility::ScreenPointToWorldPointInRectangle(*copy, eventData.position,
-                                                                        eventData.pressEventCamera(), world))
+                                                                         eventData.pressEventCamera(), world))
         copy->SetPosition(world);
 }
 

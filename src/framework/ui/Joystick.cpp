@@ -42,14 +42,17 @@ void Joystick::ShowBackgroundAt(Engine::Vector2 screenPosition) {
     background->gameObject()->SetActive(true);
 }
 
-void Joystick::DragBackground(float threshold, float magnitude, Engine::Vector2 normalised, Engine::Vector2 radius) {
+void Joystick::DragBackground(float threshold, float magnitude, Engine::Vector2 normalised,
+                              Engine::Vector2 radius) {
     if (magnitude <= threshold) return;
     const Engine::Vector2 difference = normalised * (magnitude - threshold);
-    background->SetAnchoredPosition(background->anchoredPosition() + Engine::Vector2::Scale(difference, radius));
+    background->SetAnchoredPosition(background->anchoredPosition() +
+                                    Engine::Vector2::Scale(difference, radius));
 }
 
 void Joystick::UpdateInput(Engine::Vector2 position, Engine::Vector2& radius) {
-    const Engine::Vector2 centre = Engine::RectTransformUtility::WorldToScreenPoint(cam.get(), background->position());
+    const Engine::Vector2 centre =
+        Engine::RectTransformUtility::WorldToScreenPoint(cam.get(), background->position());
     radius = background->sizeDelta() / 2.0f;
     const float scale = canvas->scaleFactor();
     input = {(position.x - centre.x) / (radius.x * scale), (position.y - centre.y) / (radius.y * scale)};
@@ -138,10 +141,12 @@ float Joystick::SnapFloat(float value, KX::AxisOptions snapAxis) const {
 
 Engine::Vector2 Joystick::ScreenPointToAnchoredPosition(Engine::Vector2 screenPosition) const {
     Engine::Vector2 local;
-    if (!Engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(*baseRect, screenPosition, cam.get(), local))
+    if (!Engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(*baseRect, screenPosition,
+                                                                          cam.get(), local))
         return Engine::Vector2::zero();
     const Engine::Vector2 size = baseRect->sizeDelta();
-    return local - Engine::Vector2::Scale(background->anchorMax(), size) + Engine::Vector2::Scale(baseRect->pivot(), size);
+    return local - Engine::Vector2::Scale(background->anchorMax(), size) +
+           Engine::Vector2::Scale(baseRect->pivot(), size);
 }
 
 } // namespace KX

@@ -9,9 +9,9 @@
 #include "framework/ui/DragItem.h"
 #include "framework/ui/DropItem.h"
 #include "framework/ui/DynamicJoystick.h"
+#include "framework/ui/EmptyCast.h"
 #include "framework/ui/FixedJoystick.h"
 #include "framework/ui/FloatingJoystick.h"
-#include "framework/ui/EmptyCast.h"
 #include "framework/ui/Gray.h"
 #include "framework/ui/LinkOpener.h"
 #include "framework/ui/UIButton.h"
@@ -56,7 +56,8 @@ template <> struct SceneValue<KX::UIColorBlock> {
 template <> struct SceneEnumNames<KX::ListviewArrangement> {
     static const std::vector<std::pair<std::string, KX::ListviewArrangement>>& Get() {
         static const std::vector<std::pair<std::string, KX::ListviewArrangement>> names{
-            {"Horizontal", KX::ListviewArrangement::Horizontal}, {"Vertical", KX::ListviewArrangement::Vertical}};
+            {"Horizontal", KX::ListviewArrangement::Horizontal},
+            {"Vertical", KX::ListviewArrangement::Vertical}};
         return names;
     }
 };
@@ -64,7 +65,9 @@ template <> struct SceneEnumNames<KX::ListviewArrangement> {
 template <> struct SceneEnumNames<KX::AxisOptions> {
     static const std::vector<std::pair<std::string, KX::AxisOptions>>& Get() {
         static const std::vector<std::pair<std::string, KX::AxisOptions>> names{
-            {"Both", KX::AxisOptions::Both}, {"Horizontal", KX::AxisOptions::Horizontal}, {"Vertical", KX::AxisOptions::Vertical}};
+            {"Both", KX::AxisOptions::Both},
+            {"Horizontal", KX::AxisOptions::Horizontal},
+            {"Vertical", KX::AxisOptions::Vertical}};
         return names;
     }
 };
@@ -72,7 +75,9 @@ template <> struct SceneEnumNames<KX::AxisOptions> {
 template <> struct SceneEnumNames<KX::JoystickType> {
     static const std::vector<std::pair<std::string, KX::JoystickType>>& Get() {
         static const std::vector<std::pair<std::string, KX::JoystickType>> names{
-            {"Fixed", KX::JoystickType::Fixed}, {"Floating", KX::JoystickType::Floating}, {"Dynamic", KX::JoystickType::Dynamic}};
+            {"Fixed", KX::JoystickType::Fixed},
+            {"Floating", KX::JoystickType::Floating},
+            {"Dynamic", KX::JoystickType::Dynamic}};
         return names;
     }
 };

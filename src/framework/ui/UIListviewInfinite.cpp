@@ -11,7 +11,8 @@ using KX::ListviewArrangement;
 using KX::UIListviewItem;
 
 UIListviewInfinite::~UIListviewInfinite() {
-    if (auto* view = scroll.get()) view->onValueChanged.RemoveListener({this, &UIListviewInfinite::OnValueChanged});
+    if (auto* view = scroll.get())
+        view->onValueChanged.RemoveListener({this, &UIListviewInfinite::OnValueChanged});
 }
 
 void UIListviewInfinite::InitListview(Engine::GameObject* listviewGo, KX::CreateItemClass maker, bool) {
@@ -32,7 +33,8 @@ void UIListviewInfinite::InitItems(Engine::GameObject* go) {
     const float pitchX = cellSize.x + spacing.x;
     const float pitchY = cellSize.y + spacing.y;
     if (!(pitchX > 0.0f) || !(pitchY > 0.0f))
-        throw Base::ArgumentException("UIListviewInfinite: cell size plus spacing must be positive on both axes");
+        throw Base::ArgumentException(
+            "UIListviewInfinite: cell size plus spacing must be positive on both axes");
     if (listviewInfo.arrangement == ListviewArrangement::Vertical) {
         maxViewCount = static_cast<std::int32_t>(std::ceil(view.y / pitchY)) + 1;
         perLineNum = pitchX > view.x ? 1 : static_cast<std::int32_t>(std::floor(view.x / pitchX));
@@ -62,7 +64,8 @@ void UIListviewInfinite::CheckNum() {
 
 void UIListviewInfinite::SetItemPostionForReUse(UIListviewItem& temp) {
     const std::int32_t i = temp.Index();
-    const auto line = static_cast<std::int32_t>(std::floor(static_cast<float>(i) / static_cast<float>(perLineNum)));
+    const auto line =
+        static_cast<std::int32_t>(std::floor(static_cast<float>(i) / static_cast<float>(perLineNum)));
     const std::int32_t slot = i % perLineNum;
     const Engine::Vector2 spacing = listviewInfo.spacingSize;
     Engine::Vector3 position = Engine::Vector3::zero();
@@ -76,7 +79,8 @@ void UIListviewInfinite::SetItemPostionForReUse(UIListviewItem& temp) {
 }
 
 std::int32_t UIListviewInfinite::LineCount() const {
-    return static_cast<std::int32_t>(std::ceil(static_cast<float>(nowDataCount) / static_cast<float>(perLineNum)));
+    return static_cast<std::int32_t>(
+        std::ceil(static_cast<float>(nowDataCount) / static_cast<float>(perLineNum)));
 }
 
 void UIListviewInfinite::SetContentSize(Engine::Vector2 size) {
@@ -94,7 +98,8 @@ void UIListviewInfinite::SetContentSize() {
         content->SetSizeDelta({cellSize.x * lines + spacing.x * (lines - 1.0f), view.y});
 }
 
-std::shared_ptr<UIListviewItem> UIListviewInfinite::AddItem(Engine::GameObject* itemObj, const KX::CreateItemClass&) {
+std::shared_ptr<UIListviewItem> UIListviewInfinite::AddItem(Engine::GameObject* itemObj,
+                                                            const KX::CreateItemClass&) {
     if (!init) {
         InitItems(itemObj);
         init = true;
@@ -161,7 +166,7 @@ void UIListviewInfinite::SetUpdateItemForInfinite(std::int32_t firstLine) {
 float UIListviewInfinite::PitchAlong() const {
     const Engine::Vector2 spacing = listviewInfo.spacingSize;
     return listviewInfo.arrangement == ListviewArrangement::Horizontal ? cellSize.x + spacing.x
-                                                                      : cellSize.y + spacing.y;
+                                                                       : cellSize.y + spacing.y;
 }
 
 std::int32_t UIListviewInfinite::GetCurScrollPerLineIndex() const {
@@ -212,8 +217,8 @@ void UIListviewInfinite::SetViewPosition(float percent) {
 
 void UIListviewInfinite::SetItemToCenter(std::int32_t index) {
     if (index < 0 || index >= nowDataCount) return;
-    const auto line = static_cast<float>(
-        std::floor(static_cast<float>(index) / static_cast<float>(perLineNum)));
+    const auto line =
+        static_cast<float>(std::floor(static_cast<float>(index) / static_cast<float>(perLineNum)));
     const Engine::Vector2 spacing = listviewInfo.spacingSize;
     const Engine::Vector2 view = GetViewRealSize();
     const Engine::Vector2 at = content->anchoredPosition();

@@ -34,8 +34,9 @@ std::shared_ptr<UIListviewItem> UIListviewNormal::GetItem(Engine::GameObject* it
         return item;
     }
     Engine::GameObject* clone = Engine::Object::Instantiate(itemObj);
-    std::shared_ptr<UIListviewItem> item =
-        customCreate ? customCreate() : create ? create() : std::make_shared<UIListviewItem>();
+    std::shared_ptr<UIListviewItem> item = customCreate ? customCreate()
+                                           : create     ? create()
+                                                        : std::make_shared<UIListviewItem>();
     clone->SetName(KX::ListviewTemplates::PoolName(clone->name()));
     item->Init(static_cast<Engine::RectTransform*>(clone->transform()));
     item->OnInit();

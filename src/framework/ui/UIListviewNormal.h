@@ -41,7 +41,8 @@ public:
     float ContentLength() const noexcept { return contentLength; }
 
 private:
-    std::shared_ptr<KX::UIListviewItem> GetItem(Engine::GameObject* itemObj, const KX::CreateItemClass& customCreate);
+    std::shared_ptr<KX::UIListviewItem> GetItem(Engine::GameObject* itemObj,
+                                                const KX::CreateItemClass& customCreate);
     void FreeItem(const std::shared_ptr<KX::UIListviewItem>& item);
     // Places `item` after the current last item of `listItems`.
     void Place(KX::UIListviewItem& item);

@@ -40,7 +40,8 @@ void VariableJoystick::PointerUp(Engine::PointerEventData* eventData) {
 
 void VariableJoystick::HandleInput(float magnitude, Engine::Vector2 normalised, Engine::Vector2 radius,
                                    Engine::Camera* camera) {
-    if (joystickType == KX::JoystickType::Dynamic) DragBackground(moveThreshold, magnitude, normalised, radius);
+    if (joystickType == KX::JoystickType::Dynamic)
+        DragBackground(moveThreshold, magnitude, normalised, radius);
     Joystick::HandleInput(magnitude, normalised, radius, camera);
 }
 

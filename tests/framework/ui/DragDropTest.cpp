@@ -3,10 +3,10 @@
 #include "framework/ui/DragItem.h"
 #include "framework/ui/DropItem.h"
 #include "framework/ui/FixedJoystick.h"
+#include "framework/ui/InputDemoScreen.h"
 #include "platform/engine/ui/CanvasGroup.h"
 #include "platform/engine/ui/Image.h"
 #include "support/ExpectNear.h"
-#include "framework/ui/InputDemoScreen.h"
 
 using Engine::Vector2;
 using Engine::Vector3;

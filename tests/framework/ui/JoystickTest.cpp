@@ -3,10 +3,10 @@
 #include "framework/ui/DynamicJoystick.h"
 #include "framework/ui/FixedJoystick.h"
 #include "framework/ui/FloatingJoystick.h"
+#include "framework/ui/InputDemoScreen.h"
 #include "framework/ui/VariableJoystick.h"
 #include "platform/engine/core/Runtime.h"
 #include "support/ExpectNear.h"
-#include "framework/ui/InputDemoScreen.h"
 
 using Engine::Vector2;
 using KX::AxisOptions;
@@ -20,9 +20,7 @@ class JoystickTest : public UITest::InputDemoFixture {
 protected:
     KX::FixedJoystick* Fixed() { return Get<KX::FixedJoystick>("FixedStick"); }
     // Holds pointer 0 at `offset` radii from the fixed stick's centre.
-    void HoldAt(Vector2 offset) {
-        Drag(0, {kCentre, kCentre + offset * 100.0f}, false);
-    }
+    void HoldAt(Vector2 offset) { Drag(0, {kCentre, kCentre + offset * 100.0f}, false); }
     void Lift() {
         Engine::PointerInput::Release(0, {0, 0});
         Step();

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "framework/ui/ListviewScreen.h"
 #include "framework/ui/UIListviewInfinite.h"
 #include "platform/base/Errors.h"
 #include "support/ExpectNear.h"
-#include "framework/ui/ListviewScreen.h"
 
 using Engine::Vector2;
 using KX::ListviewArrangement;
@@ -20,7 +20,9 @@ protected:
     KX::UIListview* MakeGrid(int count, ListviewArrangement arrangement = ListviewArrangement::Vertical,
                              Vector2 view = {400, 300}) {
         auto* listview = MakeListview(view, arrangement);
-        listview->onUpdateItem = [this](KX::UIListviewItem*, std::int32_t dataIndex) { updates.push_back(dataIndex); };
+        listview->onUpdateItem = [this](KX::UIListviewItem*, std::int32_t dataIndex) {
+            updates.push_back(dataIndex);
+        };
         listview->InitListview(listview->gameObject(), MakeCell(), true);
         cell = MakeTemplate("Cell", 180, 90);
         for (int i = 0; i < count; ++i)
@@ -201,7 +203,8 @@ TEST_F(ListviewInfiniteTest, SetItemToCenterOnAVerticalListCentresTheEntrysLine)
     const auto& items = listview->AllItems();
     const auto it = std::find_if(items.begin(), items.end(), [](const auto& i) { return i->Index() == 9; });
     ASSERT_NE(it, items.end());
-    const float centreInView = (*it)->rectTrans->anchoredPosition().y - 45 + listview->content->anchoredPosition().y;
+    const float centreInView =
+        (*it)->rectTrans->anchoredPosition().y - 45 + listview->content->anchoredPosition().y;
     EXPECT_NEAR(centreInView, -150.0f, 1e-3f);
     listview->SetItemToCenter(0); // held at the top
     EXPECT_NEAR(listview->content->anchoredPosition().y, 0.0f, 1e-3f);

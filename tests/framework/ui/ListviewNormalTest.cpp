@@ -1,11 +1,11 @@
 #include <string>
 #include <vector>
 
+#include "framework/ui/ListviewScreen.h"
 #include "framework/ui/UIListviewNormal.h"
 #include "platform/engine/ui/Canvas.h"
 #include "platform/engine/ui/GraphicRaycaster.h"
 #include "support/ExpectNear.h"
-#include "framework/ui/ListviewScreen.h"
 
 using Engine::Vector2;
 using KX::ListviewArrangement;
@@ -17,7 +17,9 @@ protected:
     UIListviewNormal& Normal(KX::UIListview* listview) {
         return *static_cast<UIListviewNormal*>(listview->implementation());
     }
-    static Vector2 At(const std::shared_ptr<KX::UIListviewItem>& item) { return item->rectTrans->anchoredPosition(); }
+    static Vector2 At(const std::shared_ptr<KX::UIListviewItem>& item) {
+        return item->rectTrans->anchoredPosition();
+    }
     static Vector2 ContentPos(KX::UIListview* listview) { return listview->content->anchoredPosition(); }
     static Vector2 ContentSize(KX::UIListview* listview) { return listview->content->sizeDelta(); }
 };
@@ -35,18 +37,42 @@ struct FlowCase {
 
 TEST_F(ListviewNormalTest, FlowLayoutWrapsWhenTheNextItemDoesNotFitStrictly) {
     const std::vector<FlowCase> cases{
-        {"three 100-wide", ListviewArrangement::Vertical, {300, 100}, {{100, 50}, {100, 50}, {100, 50}},
-         {{0, 0}, {110, 0}, {0, -60}}, {300, 110}},
-        {"70 joins row 1", ListviewArrangement::Vertical, {300, 100}, {{100, 50}, {100, 50}, {70, 50}},
-         {{0, 0}, {110, 0}, {220, 0}}, {300, 100}},
-        {"80 does not", ListviewArrangement::Vertical, {300, 100}, {{100, 50}, {100, 50}, {80, 50}},
-         {{0, 0}, {110, 0}, {0, -60}}, {300, 110}},
-        {"taller row starts under the lowest edge", ListviewArrangement::Vertical, {300, 100},
-         {{100, 80}, {100, 50}, {100, 50}, {100, 50}}, {{0, 0}, {110, 0}, {0, -90}, {110, -90}}, {300, 140}},
-        {"horizontal columns", ListviewArrangement::Horizontal, {300, 100}, {{50, 40}, {50, 40}, {50, 40}},
-         {{0, 0}, {0, -50}, {60, 0}}, {300, 100}},
-        {"horizontal wide content", ListviewArrangement::Horizontal, {300, 100},
-         {{200, 90}, {200, 90}}, {{0, 0}, {210, 0}}, {410, 100}},
+        {"three 100-wide",
+         ListviewArrangement::Vertical,
+         {300, 100},
+         {{100, 50}, {100, 50}, {100, 50}},
+         {{0, 0}, {110, 0}, {0, -60}},
+         {300, 110}},
+        {"70 joins row 1",
+         ListviewArrangement::Vertical,
+         {300, 100},
+         {{100, 50}, {100, 50}, {70, 50}},
+         {{0, 0}, {110, 0}, {220, 0}},
+         {300, 100}},
+        {"80 does not",
+         ListviewArrangement::Vertical,
+         {300, 100},
+         {{100, 50}, {100, 50}, {80, 50}},
+         {{0, 0}, {110, 0}, {0, -60}},
+         {300, 110}},
+        {"taller row starts under the lowest edge",
+         ListviewArrangement::Vertical,
+         {300, 100},
+         {{100, 80}, {100, 50}, {100, 50}, {100, 50}},
+         {{0, 0}, {110, 0}, {0, -90}, {110, -90}},
+         {300, 140}},
+        {"horizontal columns",
+         ListviewArrangement::Horizontal,
+         {300, 100},
+         {{50, 40}, {50, 40}, {50, 40}},
+         {{0, 0}, {0, -50}, {60, 0}},
+         {300, 100}},
+        {"horizontal wide content",
+         ListviewArrangement::Horizontal,
+         {300, 100},
+         {{200, 90}, {200, 90}},
+         {{0, 0}, {210, 0}},
+         {410, 100}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -154,8 +180,12 @@ TEST_F(ListviewNormalTest, SetViewPositionClampsItsFraction) {
     const struct {
         float percent;
         float y;
-    } cases[] = {{0.0f, 0.01f}, {-1.0f, 0.01f}, {0.05f, 0.01f}, {0.5f, 0.5f * 990 - 100 - 1},
-                 {2.0f, 0.99999f * 990 - 100 - 1}, {1.0f, 0.99999f * 990 - 100 - 1}};
+    } cases[] = {{0.0f, 0.01f},
+                 {-1.0f, 0.01f},
+                 {0.05f, 0.01f},
+                 {0.5f, 0.5f * 990 - 100 - 1},
+                 {2.0f, 0.99999f * 990 - 100 - 1},
+                 {1.0f, 0.99999f * 990 - 100 - 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.percent);
         listview->SetViewPosition(c.percent);

@@ -11,9 +11,9 @@
 #include "framework/ui/UIListview.h"
 #include "framework/ui/UIListviewItem.h"
 #include "framework/ui/UINode.h"
+#include "framework/ui/UIScreen.h"
 #include "platform/engine/ui/Image.h"
 #include "platform/engine/ui/ScrollRect.h"
-#include "framework/ui/UIScreen.h"
 
 namespace UITest {
 
@@ -35,7 +35,8 @@ public:
     void BindUIControls(KX::UIContainer& own) override { UIFields().Bind(*this, own); }
 
     static const KX::UIBindTable<CellItem>& UIFields() {
-        static const auto table = KX::UIBindTable<CellItem>().Field(UINameAttribute("Badge"), &CellItem::badge);
+        static const auto table =
+            KX::UIBindTable<CellItem>().Field(UINameAttribute("Badge"), &CellItem::badge);
         return table;
     }
 
@@ -92,7 +93,8 @@ protected:
         go->SetActive(false);
         Rect(go)->SetSizeDelta({width, height});
         go->AddComponent<Engine::Image>();
-        Engine::GameObject::Create<Engine::RectTransform>("Badge", go->transform())->AddComponent<KX::UINode>();
+        Engine::GameObject::Create<Engine::RectTransform>("Badge", go->transform())
+            ->AddComponent<KX::UINode>();
         return go;
     }
 

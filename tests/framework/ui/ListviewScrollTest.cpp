@@ -33,9 +33,11 @@ protected:
         auto* container = Engine::GameObject::Find("Canvas")->GetComponent<KX::UIContainer>();
         container->Init();
         listview = container->GetControl<KX::UIListview>("GridList");
-        listview->onUpdateItem = [this](KX::UIListviewItem*, std::int32_t dataIndex) { updates.push_back(dataIndex); };
-        listview->InitListview(listview->gameObject(), [] { return std::make_shared<KX::UIListviewItem>(); },
-                               true);
+        listview->onUpdateItem = [this](KX::UIListviewItem*, std::int32_t dataIndex) {
+            updates.push_back(dataIndex);
+        };
+        listview->InitListview(
+            listview->gameObject(), [] { return std::make_shared<KX::UIListviewItem>(); }, true);
         auto* cell = Engine::GameObject::Find("Canvas")->transform()->Find("Templates/Cell")->gameObject();
         for (int i = 0; i < kEntries; ++i)
             listview->AddItem(cell);
@@ -80,7 +82,8 @@ protected:
             const float top = -static_cast<float>(line) * kPitch - 2.0f;
             const bool inSight = top > -y - 300.0f && top - 90.0f < -y;
             if (inSight && line < kEntries / 2) {
-                ASSERT_TRUE(now.count(line * 2) && now.count(line * 2 + 1)) << "line " << line << " not shown";
+                ASSERT_TRUE(now.count(line * 2) && now.count(line * 2 + 1))
+                    << "line " << line << " not shown";
             }
         }
         std::set<int> entered;

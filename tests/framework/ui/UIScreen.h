@@ -11,8 +11,8 @@
 #include "platform/engine/render/Screen.h"
 #include "platform/engine/ui/Canvas.h"
 #include "platform/engine/ui/EventSystem.h"
-#include "platform/engine/ui/PointerInput.h"
 #include "platform/engine/ui/GraphicRaycaster.h"
+#include "platform/engine/ui/PointerInput.h"
 #include "platform/engine/ui/RectTransform.h"
 #include "support/EngineFixture.h"
 

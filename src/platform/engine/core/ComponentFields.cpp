@@ -26,7 +26,8 @@ void ComponentFields::SetBase(std::string typeName, std::string baseTypeName) {
     Types()[std::move(typeName)].base = std::move(baseTypeName);
 }
 
-void ComponentFields::Copy(std::string_view typeName, const Component& from, Component& to, const CloneMap& map) {
+void ComponentFields::Copy(std::string_view typeName, const Component& from, Component& to,
+                           const CloneMap& map) {
     std::vector<const TypeCopies*> chain;
     for (int depth = 0; depth < kMaxBaseDepth; ++depth) {
         const auto type = Types().find(typeName);

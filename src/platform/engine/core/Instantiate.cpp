@@ -21,8 +21,8 @@ struct ComponentCopy {
 class Cloner {
 public:
     GameObject* CloneRoot(const GameObject& original, Transform* parent, bool worldSpace) {
-        GameObject* root =
-            GameObject::CreateWith(original.name() + "(Clone)", original.transform()->NewOfSameKind(), parent);
+        GameObject* root = GameObject::CreateWith(original.name() + "(Clone)",
+                                                  original.transform()->NewOfSameKind(), parent);
         // Held inactive until complete, so nothing wakes with half its fields.
         root->SetActive(false);
         try {
@@ -54,8 +54,9 @@ private:
             const Component& from = *components[i];
             const std::string* typeName = ComponentRegistry::TypeNameOf(from);
             if (!typeName)
-                throw Base::InvalidOperationException("Can't clone " + original.name() +
-                                                      ": one of its components is of a type that is not registered");
+                throw Base::InvalidOperationException(
+                    "Can't clone " + original.name() +
+                    ": one of its components is of a type that is not registered");
             Component* to = copy.AddComponent(*typeName);
             if (const auto* behaviour = dynamic_cast<const Behaviour*>(&from))
                 static_cast<Behaviour*>(to)->SetEnabled(behaviour->enabled());
@@ -63,8 +64,8 @@ private:
             components_.push_back({&from, to, typeName});
         }
         for (const auto& child : original.children()) {
-            GameObject* copyChild = GameObject::CreateWith(child->name(), child->transform()->NewOfSameKind(),
-                                                           copy.transform());
+            GameObject* copyChild =
+                GameObject::CreateWith(child->name(), child->transform()->NewOfSameKind(), copy.transform());
             copyChild->SetActive(child->activeSelf());
             child->transform()->CopyLocalPlacementTo(*copyChild->transform());
             Fill(*child, *copyChild);

@@ -41,8 +41,8 @@ public:
     // The same for the object of a component; returns the copy's matching component.
     template <class T>
     requires(std::is_base_of_v<Component, T>) static T* Instantiate(const T* original,
-                                                                   Transform* parent = nullptr,
-                                                                   bool instantiateInWorldSpace = false) {
+                                                                    Transform* parent = nullptr,
+                                                                    bool instantiateInWorldSpace = false) {
         return static_cast<T*>(InstantiateComponent(original, parent, instantiateInWorldSpace));
     }
 

@@ -3,13 +3,16 @@
 #include "platform/engine/core/ComponentRegistry.h"
 #include "platform/engine/render/Camera.h"
 #include "platform/engine/render/Material.h"
+#include "platform/engine/render/MeshRenderer.h"
 #include "platform/engine/render/Sprite.h"
+#include "platform/engine/render/SpriteRenderer.h"
 #include "platform/engine/render/Texture2D.h"
 #include "platform/engine/scenefile/SceneFields.h"
 #include "platform/engine/scenefile/SceneFile.h"
 #include "platform/engine/text/FontAsset.h"
 #include "platform/engine/text/InputField.h"
 #include "platform/engine/text/SpriteAsset.h"
+#include "platform/engine/text/Text.h"
 #include "platform/engine/text/TextLabel.h"
 #include "platform/engine/ui/Canvas.h"
 #include "platform/engine/ui/CanvasGroup.h"
@@ -132,31 +135,38 @@ void SceneFile::RegisterEngineTypes() {
             .Property("planeDistance", &Canvas::planeDistance, &Canvas::SetPlaneDistance)
             .Property("sortingOrder", &Canvas::sortingOrder, &Canvas::SetSortingOrder)
             .Property("overrideSorting", &Canvas::overrideSorting, &Canvas::SetOverrideSorting)
-            .Property("referencePixelsPerUnit", &Canvas::referencePixelsPerUnit, &Canvas::SetReferencePixelsPerUnit);
+            .Property("referencePixelsPerUnit", &Canvas::referencePixelsPerUnit,
+                      &Canvas::SetReferencePixelsPerUnit);
 
         ComponentRegistry::Register<CanvasScaler>("CanvasScaler");
         SceneFieldTable<CanvasScaler>("CanvasScaler")
             .Property("uiScaleMode", &CanvasScaler::uiScaleMode, &CanvasScaler::SetUiScaleMode)
             .Property("scaleFactor", &CanvasScaler::scaleFactor, &CanvasScaler::SetScaleFactor)
-            .Property("referenceResolution", &CanvasScaler::referenceResolution, &CanvasScaler::SetReferenceResolution)
+            .Property("referenceResolution", &CanvasScaler::referenceResolution,
+                      &CanvasScaler::SetReferenceResolution)
             .Property("screenMatchMode", &CanvasScaler::screenMatchMode, &CanvasScaler::SetScreenMatchMode)
-            .Property("matchWidthOrHeight", &CanvasScaler::matchWidthOrHeight, &CanvasScaler::SetMatchWidthOrHeight)
-            .Property("physicalScreenDpi", &CanvasScaler::physicalScreenDpi, &CanvasScaler::SetPhysicalScreenDpi);
+            .Property("matchWidthOrHeight", &CanvasScaler::matchWidthOrHeight,
+                      &CanvasScaler::SetMatchWidthOrHeight)
+            .Property("physicalScreenDpi", &CanvasScaler::physicalScreenDpi,
+                      &CanvasScaler::SetPhysicalScreenDpi);
 
         ComponentRegistry::Register<CanvasGroup>("CanvasGroup");
         SceneFieldTable<CanvasGroup>("CanvasGroup")
             .Property("alpha", &CanvasGroup::alpha, &CanvasGroup::SetAlpha)
             .Property("interactable", &CanvasGroup::interactable, &CanvasGroup::SetInteractable)
             .Property("blocksRaycasts", &CanvasGroup::blocksRaycasts, &CanvasGroup::SetBlocksRaycasts)
-            .Property("ignoreParentGroups", &CanvasGroup::ignoreParentGroups, &CanvasGroup::SetIgnoreParentGroups);
+            .Property("ignoreParentGroups", &CanvasGroup::ignoreParentGroups,
+                      &CanvasGroup::SetIgnoreParentGroups);
 
         ComponentRegistry::Register<GraphicRaycaster>("GraphicRaycaster");
         SceneFieldTable<GraphicRaycaster>("GraphicRaycaster")
-            .Property("ignoreReversedGraphics", &GraphicRaycaster::ignoreReversedGraphics, &GraphicRaycaster::SetIgnoreReversedGraphics);
+            .Property("ignoreReversedGraphics", &GraphicRaycaster::ignoreReversedGraphics,
+                      &GraphicRaycaster::SetIgnoreReversedGraphics);
 
         ComponentRegistry::Register<EventSystem>("EventSystem");
         SceneFieldTable<EventSystem>("EventSystem")
-            .Property("pixelDragThreshold", &EventSystem::pixelDragThreshold, &EventSystem::SetPixelDragThreshold);
+            .Property("pixelDragThreshold", &EventSystem::pixelDragThreshold,
+                      &EventSystem::SetPixelDragThreshold);
 
         SceneFieldTable<Graphic>("Graphic")
             .Property("color", &Graphic::color, &Graphic::SetColor)
@@ -212,6 +222,24 @@ void SceneFile::RegisterEngineTypes() {
             .Property("alignment", &TextLabel::alignment, &TextLabel::SetAlignment)
             .Property("enableWordWrapping", &TextLabel::enableWordWrapping, &TextLabel::SetEnableWordWrapping)
             .Property("spriteAsset", &TextLabel::spriteAsset, &TextLabel::SetSpriteAsset);
+
+        ComponentRegistry::Register<Text>("Text");
+        SceneFieldTable<Text>("Text")
+            .Base("MaskableGraphic")
+            .Property("text", &Text::text, &Text::SetText)
+            .Property("font", &Text::font, &Text::SetFont)
+            .Property("fontSize", &Text::fontSize, &Text::SetFontSize);
+
+        SceneFieldTable<Renderer>("Renderer")
+            .Property("enabled", &Renderer::enabled, &Renderer::SetEnabled)
+            .Property("sharedMaterial", &Renderer::sharedMaterial, &Renderer::SetSharedMaterial);
+        ComponentRegistry::Register<MeshRenderer>("MeshRenderer");
+        SceneFieldTable<MeshRenderer>("MeshRenderer").Base("Renderer");
+        ComponentRegistry::Register<SpriteRenderer>("SpriteRenderer");
+        SceneFieldTable<SpriteRenderer>("SpriteRenderer")
+            .Base("Renderer")
+            .Property("sprite", &SpriteRenderer::sprite, &SpriteRenderer::SetSprite)
+            .Property("color", &SpriteRenderer::color, &SpriteRenderer::SetColor);
 
         ComponentRegistry::Register<InputField>("InputField");
         SceneFieldTable<InputField>("InputField")

@@ -45,28 +45,16 @@ public:
             [member](Component& component, const nlohmann::json& value, const SceneReader& reader) {
                 static_cast<T&>(component).*member = SceneValue<V>::Read(value, reader);
             });
-        ComponentFields::AddCopy(typeName_, [member](const Component& from, Component& to, const CloneMap& map) {
-            static_cast<T&>(to).*member = CloneValue<V>::Copy(static_cast<const T&>(from).*member, map);
-        });
+        ComponentFields::AddCopy(
+            typeName_, [member](const Component& from, Component& to, const CloneMap& map) {
+                static_cast<T&>(to).*member = CloneValue<V>::Copy(static_cast<const T&>(from).*member, map);
+            });
         return *this;
     }
 
-    // A field read through `getter` and written through `setter`.
+    // A field read through `getter` (for clones) and written through `setter`.
     template <class Getter, class C, class R, class V>
     SceneFieldTable& Property(std::string name, Getter getter, R (C::*setter)(V)) {
-        static_assert(std::is_base_of_v<C, T>);
-        using Stored = StoredType<V>;
-        Property(std::move(name), setter);
-        ComponentFields::AddCopy(typeName_, [getter, setter](const Component& from, Component& to,
-                                                              const CloneMap& map) {
-            const Stored value(std::invoke(getter, static_cast<const T&>(from)));
-            (static_cast<T&>(to).*setter)(CloneValue<Stored>::Copy(value, map));
-        });
-        return *this;
-    }
-
-    // A field a scene file may set but a clone does not copy: it is not state of the component.
-    template <class C, class R, class V> SceneFieldTable& Property(std::string name, R (C::*setter)(V)) {
         static_assert(std::is_base_of_v<C, T>);
         using Stored = StoredType<V>;
         SceneFields::Register(
@@ -74,13 +62,18 @@ public:
             [setter](Component& component, const nlohmann::json& value, const SceneReader& reader) {
                 (static_cast<T&>(component).*setter)(SceneValue<Stored>::Read(value, reader));
             });
+        ComponentFields::AddCopy(typeName_,
+                                 [getter, setter](const Component& from, Component& to, const CloneMap& map) {
+                                     const Stored value(std::invoke(getter, static_cast<const T&>(from)));
+                                     (static_cast<T&>(to).*setter)(CloneValue<Stored>::Copy(value, map));
+                                 });
         return *this;
     }
 
 private:
     template <class V>
-    using StoredType = std::conditional_t<std::is_same_v<std::remove_cvref_t<V>, std::string_view>, std::string,
-                                          std::remove_cvref_t<V>>;
+    using StoredType = std::conditional_t<std::is_same_v<std::remove_cvref_t<V>, std::string_view>,
+                                          std::string, std::remove_cvref_t<V>>;
 
     std::string typeName_;
 };

@@ -1,8 +1,8 @@
 #include "platform/engine/ui/EventSystem.h"
-#include "support/UITestScene.h"
 #include "platform/engine/render/Camera.h"
 #include "platform/engine/ui/CanvasGroup.h"
 #include "support/EngineFixture.h"
+#include "support/UITestScene.h"
 
 using namespace Engine;
 using Events = std::vector<std::string>;

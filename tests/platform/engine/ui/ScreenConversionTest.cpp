@@ -52,8 +52,10 @@ TEST_F(ScreenConversionTest, ARayThatMissesThePlaneIsAFailure) {
         RectTransform* rect = MakeRect(c.position, c.euler);
         Vector3 world;
         Vector2 local{3, 3};
-        EXPECT_FALSE(RectTransformUtility::ScreenPointToWorldPointInRectangle(*rect, {960, 540}, c.camera, world));
-        EXPECT_FALSE(RectTransformUtility::ScreenPointToLocalPointInRectangle(*rect, {960, 540}, c.camera, local));
+        EXPECT_FALSE(
+            RectTransformUtility::ScreenPointToWorldPointInRectangle(*rect, {960, 540}, c.camera, world));
+        EXPECT_FALSE(
+            RectTransformUtility::ScreenPointToLocalPointInRectangle(*rect, {960, 540}, c.camera, local));
         KXTest::ExpectNear(local, {0, 0});
     }
 }
