@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "framework/ui/UIComponents.h"
@@ -24,21 +25,37 @@ namespace {
 constexpr int kEntries = 100000;
 constexpr float kPitch = 100.0f; // cell height 90 + spacing 10
 
-class ListviewScrollTest : public KXTest::EngineFixture {
+// The demo's list screen, its container initialised.
+class DemoListsTest : public KXTest::EngineFixture {
 protected:
-    ListviewScrollTest() {
+    DemoListsTest() {
         Engine::Screen::SetResolution(1920, 1080);
         KX::UIComponents::Register();
         Engine::SceneFile::LoadFile(std::filesystem::path(KX_SOURCE_DIR) / "demo/ui/ListsDemo.json");
-        auto* container = Engine::GameObject::Find("Canvas")->GetComponent<KX::UIContainer>();
+        container = Engine::GameObject::Find("Canvas")->GetComponent<KX::UIContainer>();
         container->Init();
+    }
+
+    static Engine::GameObject* Template(const char* name) {
+        return Engine::GameObject::Find("Canvas")
+            ->transform()
+            ->Find(std::string("Templates/") + name)
+            ->gameObject();
+    }
+
+    KX::UIContainer* container = nullptr;
+};
+
+class ListviewScrollTest : public DemoListsTest {
+protected:
+    ListviewScrollTest() {
         listview = container->GetControl<KX::UIListview>("GridList");
         listview->onUpdateItem = [this](KX::UIListviewItem*, std::int32_t dataIndex) {
             updates.push_back(dataIndex);
         };
         listview->InitListview(
             listview->gameObject(), [] { return std::make_shared<KX::UIListviewItem>(); }, true);
-        auto* cell = Engine::GameObject::Find("Canvas")->transform()->Find("Templates/Cell")->gameObject();
+        auto* cell = Template("Cell");
         for (int i = 0; i < kEntries; ++i)
             listview->AddItem(cell);
         list = static_cast<UIListviewInfinite*>(listview->implementation());
@@ -151,4 +168,34 @@ TEST_F(ListviewScrollTest, FlicksReachTheEndAndComeBackWithTheRightEntriesEveryF
     EXPECT_EQ(list->NowReuseItemNum(), 8);
     EXPECT_EQ(listview->content->childCount(), 8u);
     RecordProperty("frames", frames);
+}
+
+TEST_F(DemoListsTest, TheStripFlowsItsChipsInOneRowAndScrollsSideways) {
+    auto* strip = container->GetControl<KX::UIListview>("StripList");
+    strip->InitListview(strip->gameObject(), [] { return std::make_shared<KX::UIListviewItem>(); });
+    auto* chip = Template("Chip");
+    for (int i = 0; i < 10; ++i) {
+        auto item = strip->AddItem(chip);
+        EXPECT_FLOAT_EQ(item->rectTrans->anchoredPosition().x, 110.0f * static_cast<float>(i));
+        EXPECT_FLOAT_EQ(item->rectTrans->anchoredPosition().y, 0.0f);
+    }
+    EXPECT_FLOAT_EQ(strip->content->sizeDelta().x, 1090.0f);
+    EXPECT_FLOAT_EQ(strip->content->sizeDelta().y, 120.0f);
+
+    // A finger on the strip (screen y 460 to 580) moves to the left and holds still before it lifts, so
+    // nothing is flicked: the content follows it from where the drag began (20 pixels in) by 280.
+    Engine::PointerInput::Press(3, {400, 520});
+    Step();
+    for (int x = 380; x >= 100; x -= 20) {
+        Engine::PointerInput::Move(3, {static_cast<float>(x), 520});
+        Step();
+    }
+    StepFrames(60);
+    Engine::PointerInput::Release(3, {100, 520});
+    StepFrames(120);
+    EXPECT_NEAR(strip->content->anchoredPosition().x, -280.0f, 0.5f);
+    EXPECT_FLOAT_EQ(strip->content->anchoredPosition().y, 0.0f);
+
+    strip->SetItemToCenter(5); // 600 / 2 - 100 / 2 - 550
+    EXPECT_FLOAT_EQ(strip->content->anchoredPosition().x, -300.0f);
 }
