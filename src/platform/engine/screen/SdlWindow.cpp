@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/engine/core/Runtime.h"
 #include "platform/engine/render/Screen.h"
 #include "platform/engine/ui/EventSystem.h"
 
@@ -101,6 +102,8 @@ void SdlWindow::Handle(const SDL_Event& event) {
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = true;
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) Screen::SetResolution(width(), height());
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) Runtime::Instance().SetApplicationFocus(true);
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) Runtime::Instance().SetApplicationFocus(false);
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {

@@ -2,7 +2,7 @@
 // A resizable desktop window. Its events feed the engine: the mouse (left, right, middle button as
 // pointers -1, -2, -3) and touches (each finger a pointer numbered from 0 while it is down) go to
 // `PointerInput` in screen pixels from the bottom-left, and a size change sets `Screen`'s resolution,
-// which the canvas scalers follow.
+// which the canvas scalers follow; gaining and losing the focus is reported as the application's focus.
 #include <cstdint>
 #include <memory>
 #include <string>
