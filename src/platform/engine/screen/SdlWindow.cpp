@@ -6,7 +6,7 @@
 
 #include "platform/engine/core/Runtime.h"
 #include "platform/engine/render/Screen.h"
-#include "platform/engine/ui/EventSystem.h"
+#include "platform/engine/ui/PointerInput.h"
 
 namespace Engine {
 

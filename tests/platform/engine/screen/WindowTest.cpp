@@ -1,5 +1,6 @@
 // A real window on a virtual X display (Xvfb, started here on a free display): a click at the
-// on-screen position of a button reaches the button, and a resized window resizes the canvas.
+// on-screen position of a button reaches the button, touches keep their finger's pointer, and a resized
+// window resizes the canvas.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -21,6 +22,7 @@
 #include "platform/engine/screen/SdlWindow.h"
 #include "platform/engine/ui/Canvas.h"
 #include "platform/engine/ui/CanvasScaler.h"
+#include "platform/engine/ui/EventSystem.h"
 #include "support/UITestScene.h"
 #include "support/EngineFixture.h"
 
@@ -77,7 +79,7 @@ struct LeaksUnchecked {
 
 class WindowTest : public KXTest::EngineFixture {};
 
-TEST_F(WindowTest, ClickAtTheButtonOnScreenReachesIt) {
+TEST_F(WindowTest, PointerInputAndSizeComeFromTheWindow) {
     if (!std::filesystem::exists("/usr/bin/xdotool")) GTEST_SKIP() << "xdotool is not installed (./kx deps)";
     VirtualDisplay display;
     if (display.name().empty()) GTEST_SKIP() << "Xvfb could not be started (./kx deps installs it)";
@@ -127,6 +129,31 @@ TEST_F(WindowTest, ClickAtTheButtonOnScreenReachesIt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_TRUE(clicked);
+
+    // Fingers become pointers 0, 1, ... while they are down; a freed number is taken again.
+    const auto finger = [&](Uint32 type, SDL_FingerID id, float across, float down) {
+        SDL_Event event{};
+        event.tfinger.type = type;
+        event.tfinger.fingerId = id;
+        event.tfinger.x = across;
+        event.tfinger.y = down;
+        SDL_PushEvent(&event);
+    };
+    finger(SDL_FINGERDOWN, 7001, 0.25f, 0.5f);
+    finger(SDL_FINGERDOWN, 7002, 0.75f, 0.25f);
+    frame();
+    const auto* system = EventSystem::current();
+    ASSERT_TRUE(system->GetPointer(0) && system->GetPointer(1));
+    EXPECT_FLOAT_EQ(system->GetPointer(0)->position.x, 240.0f);
+    EXPECT_FLOAT_EQ(system->GetPointer(1)->position.y, 405.0f);
+    finger(SDL_FINGERUP, 7001, 0.25f, 0.5f);
+    finger(SDL_FINGERDOWN, 7003, 0.5f, 0.5f);
+    frame();
+    ASSERT_TRUE(system->GetPointer(0));
+    EXPECT_FLOAT_EQ(system->GetPointer(0)->position.x, 480.0f);
+    finger(SDL_FINGERUP, 7002, 0.75f, 0.25f);
+    finger(SDL_FINGERUP, 7003, 0.5f, 0.5f);
+    frame();
 
     SDL_SetWindowSize(renderer->window()->handle(), 1280, 720);
     for (int i = 0; i < 100 && Screen::width() != 1280; ++i) {
