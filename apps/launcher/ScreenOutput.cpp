@@ -7,8 +7,11 @@
 
 void ScreenOutput::AddOptions(CLI::App& app) {
     app.add_flag("--window", window_, "show the launcher in a resizable window; closing it quits");
-    auto* shot = app.add_option("--screenshot", files_, "write a PNG of the screen to FILE (with --at; repeatable)");
+    // Repeatable, whatever the app's policy for repeated options is.
+    auto* shot = app.add_option("--screenshot", files_, "write a PNG of the screen to FILE (with --at; repeatable)")
+                     ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     auto* at = app.add_option("--at", times_, "seconds after start for the --screenshot of the same place")
+                   ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
                    ->check(CLI::NonNegativeNumber);
     shot->needs(at);
     at->needs(shot);
