@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <limits>
 
 #include "platform/engine/core/Runtime.h"
 
@@ -42,10 +43,20 @@ bool ScreenOutput::AfterFrame(double seconds) {
     // Headless, a picture is drawn only when one is written.
     if (!window_ && !due) return true;
     renderer_->DrawFrame();
+    WriteDue(seconds);
+    renderer_->Present();
+    return true;
+}
+
+void ScreenOutput::Finish() {
+    if (!renderer_ || next_ >= shots_.size()) return;
+    renderer_->DrawFrame();
+    WriteDue(std::numeric_limits<double>::infinity());
+}
+
+void ScreenOutput::WriteDue(double seconds) {
     for (; next_ < shots_.size() && seconds >= shots_[next_].at; ++next_) {
         const bool written = renderer_->SavePng(shots_[next_].file);
         std::cout << (written ? "screenshot: " : "screenshot failed: ") << shots_[next_].file << std::endl;
     }
-    renderer_->Present();
-    return true;
 }

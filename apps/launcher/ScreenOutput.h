@@ -1,7 +1,8 @@
 #pragma once
 // What the launcher shows: with --window a resizable window that is drawn every frame and whose
 // closing quits; with --screenshot FILE --at SECONDS (repeatable, in pairs) PNG pictures of what is
-// drawn at those times, in a window or headless (SDL's software renderer, 1920x1080).
+// drawn at those times, in a window or headless (SDL's software renderer, 1920x1080). Screenshots do
+// not lengthen a run: one whose time the run does not reach shows the run's last frame.
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,12 +20,14 @@ public:
     // After each frame, at `seconds` of real time: window events, drawing, screenshots that are due.
     // False once the window was closed.
     bool AfterFrame(double seconds);
-    // Whether the run must go on although the launcher settled: a window is open or screenshots are due.
-    bool keepsRunning() const { return renderer_ && (window_ || next_ < shots_.size()); }
-    // Whether a screenshot due by `seconds` is still to be written (a run of that length waits for it).
-    bool owes(double seconds) const { return next_ < shots_.size() && shots_[next_].at <= seconds; }
+    // After the last frame: writes the screenshots still owed.
+    void Finish();
+    // Whether the run goes on although the launcher settled: while the window is open.
+    bool keepsRunning() const { return renderer_ && window_; }
 
 private:
+    void WriteDue(double seconds);
+
     struct Shot {
         std::string file;
         double at;

@@ -167,12 +167,13 @@ int main(int argc, char** argv) {
         if (launcher && watcher.Look(*launcher)) lastChange = now;
         if (Engine::Application::QuitRequested()) break;
         if (frames && frame >= *frames) break;
-        if (seconds && now - begin >= std::chrono::duration<double>(*seconds) && !screen.owes(*seconds)) break;
+        if (seconds && now - begin >= std::chrono::duration<double>(*seconds)) break;
         if (!frames && !seconds && !screen.keepsRunning() && now - lastChange >= SettleTime) break;
         next += FrameInterval;
         if (next < now) next = now;
         std::this_thread::sleep_until(next);
     }
+    screen.Finish();
     Engine::Runtime::Reset();
     return Engine::Application::exitCode();
 }

@@ -1,4 +1,5 @@
-// kx-launcher --screenshot FILE --at SECONDS, headless: one 1920x1080 PNG per pair, at its time.
+// kx-launcher --screenshot FILE --at SECONDS, headless: one 1920x1080 PNG per pair, at its time or,
+// when the run ends first, of its last frame.
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -17,12 +18,13 @@ TEST(ScreenshotOption, WritesOnePngPerPairHeadless) {
     std::filesystem::create_directories(dir.path() / "sa");
     const auto first = dir.path() / "first.png";
     const auto second = dir.path() / "second.png";
+    const auto last = dir.path() / "last.png";
     const std::string command = std::string(KX_BINARY_DIR "/bin/kx-launcher") + " --streaming-assets " +
                                 (dir.path() / "sa").string() + " --persistent-data " + (dir.path() / "pd").string() +
                                 " --network none --seconds 0.6 --screenshot " + second.string() + " --at 0.4" +
-                                " --screenshot " + first.string() + " --at 0.1 > " + (dir.path() / "out").string();
+                                " --screenshot " + first.string() + " --at 0.1 --screenshot " + last.string() + " --at 60 > " + (dir.path() / "out").string();
     ASSERT_EQ(std::system(command.c_str()), 0);
-    for (const auto& file : {first, second}) {
+    for (const auto& file : {first, second, last}) {
         std::ifstream in(file, std::ios::binary);
         const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         Engine::Texture2D picture(0, 0);
