@@ -55,3 +55,4 @@ BENCHMARK(RawObject)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMilli
 BENCHMARK(OrderedObject)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(OurArray)->Unit(benchmark::kMillisecond);
 BENCHMARK(RawArray)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

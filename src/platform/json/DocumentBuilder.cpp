@@ -48,6 +48,19 @@ std::string Escaped(std::string_view bytes) {
 
 } // namespace
 
+void MemberIndex::Grow() {
+    std::vector<Slot> old(std::max<std::size_t>(64, slots_.size() * 2));
+    old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+        if (slot.place == 0) continue;
+        std::size_t i = slot.hash & mask;
+        while (slots_[i].place != 0)
+            i = (i + 1) & mask;
+        slots_[i] = slot;
+    }
+}
+
 std::string DescribeSyntaxError(std::string_view text, std::size_t position, std::string_view reason) {
     position = std::min(position, text.size());
     std::size_t line = 1;
@@ -103,33 +116,29 @@ Value* DocumentBuilder::Begin(Value value) {
 
 bool DocumentBuilder::start_object(std::size_t) {
     Value* object = Begin(Value::object());
-    open_.push_back({object, nullptr, nullptr});
+    open_.push_back({object, std::make_unique<std::deque<Member>>(), nullptr, nullptr});
     return true;
 }
 
 bool DocumentBuilder::key(Value::string_t& name) {
     Open& top = open_.back();
-    // The base vector is used directly: ordered_map's own insert searches every member.
-    Members& members = top.container->get_ref<Value::object_t&>();
+    auto& members = *top.members;
+    if (!top.index && members.size() + 1 >= IndexFrom) {
+        top.index = std::make_unique<MemberIndex>();
+        for (std::size_t i = 0; i < members.size(); ++i)
+            top.index->FindOrAdd(members, members[i].first, i);
+    }
+    std::optional<std::size_t> found;
     if (top.index) {
-        if (const auto found = top.index->find(name); found != top.index->end()) {
-            top.slot = &members[found->second].second;
-            return true;
-        }
-        top.index->emplace(name, members.size());
+        found = top.index->FindOrAdd(members, name, members.size());
     } else {
-        const auto same = [&](const auto& member) { return member.first == name; };
-        if (const auto found = std::find_if(members.begin(), members.end(), same); found != members.end()) {
-            top.slot = &found->second;
-            return true;
-        }
-        if (members.size() + 1 >= IndexFrom) {
-            top.index = std::make_unique<std::unordered_map<std::string, std::size_t>>();
-            top.index->reserve(members.size() * 2);
-            for (std::size_t i = 0; i < members.size(); ++i)
-                top.index->emplace(members[i].first, i);
-            top.index->emplace(name, members.size());
-        }
+        const auto same = [&](const Member& member) { return member.first == name; };
+        if (const auto it = std::find_if(members.begin(), members.end(), same); it != members.end())
+            found = static_cast<std::size_t>(it - members.begin());
+    }
+    if (found) {
+        top.slot = &members[*found].second;
+        return true;
     }
     members.emplace_back(std::move(name), Value());
     top.slot = &members.back().second;
@@ -137,6 +146,12 @@ bool DocumentBuilder::key(Value::string_t& name) {
 }
 
 bool DocumentBuilder::end_object() {
+    Open& top = open_.back();
+    // The base vector is filled directly: ordered_map's own insert searches every member.
+    Members& object = top.container->get_ref<Value::object_t&>();
+    object.reserve(top.members->size());
+    for (auto& [name, value] : *top.members)
+        object.emplace_back(std::move(name), std::move(value));
     open_.pop_back();
     return true;
 }

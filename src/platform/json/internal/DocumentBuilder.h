@@ -4,15 +4,38 @@
 // member. A repeated name keeps its first place and takes the last value, as nlohmann's own parser does.
 // A syntax error becomes a FormatException naming the place, with at most ExcerptBytes of the input.
 #include <cstddef>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "platform/json/Json.h"
 
 namespace Json {
+
+// Open addressing over the member list: flat slots of (hash, place), so a lookup touches one cache line
+// and growing never visits the names again.
+class MemberIndex {
+public:
+    // The place of `name` among `names` if it is there; otherwise `place` is recorded for it.
+    template <class Names> std::optional<std::size_t> FindOrAdd(const Names& names, std::string_view name,
+                                                                std::size_t place);
+
+private:
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t place = 0; // place + 1; 0 is empty
+    };
+    void Grow();
+
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+};
 
 class DocumentBuilder {
 public:
@@ -38,10 +61,15 @@ public:
                                   const nlohmann::detail::exception& error);
 
 private:
+    using Member = std::pair<std::string, Value>;
+
     struct Open {
         Value* container;
+        // An object's members until it closes: a deque never moves what it holds, so the index may
+        // point at the names, and the object is filled once, at its final size.
+        std::unique_ptr<std::deque<Member>> members;
         // Member name → place, built once an object has enough members for a search to cost.
-        std::unique_ptr<std::unordered_map<std::string, std::size_t>> index;
+        std::unique_ptr<MemberIndex> index;
         // Where the next value goes in an object: a new member, or the one a repeated name found.
         Value* slot = nullptr;
     };
@@ -53,6 +81,22 @@ private:
     Value root_;
     std::vector<Open> open_;
 };
+
+template <class Names>
+std::optional<std::size_t> MemberIndex::FindOrAdd(const Names& names, std::string_view name, std::size_t place) {
+    if ((used_ + 1) * 2 > slots_.size()) Grow();
+    const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(name));
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        Slot& slot = slots_[i];
+        if (slot.place == 0) {
+            slot = {hash, static_cast<std::uint32_t>(place + 1)};
+            ++used_;
+            return std::nullopt;
+        }
+        if (slot.hash == hash && names[slot.place - 1].first == name) return slot.place - 1;
+    }
+}
 
 // "at byte B (line L, column C): reason, near \"excerpt\"", the excerpt escaped and at most
 // DocumentBuilder::ExcerptBytes of `text` around `position`.
