@@ -84,6 +84,17 @@ std::string ReadVersionFile(const std::filesystem::path& path, std::string& erro
     return version;
 }
 
+// Before a manifest's cached bundles are used in this run, each is hashed once: damage that happened
+// after it was stored (a flipped bit, a leading byte no bundle check covers) makes it missing, so the next
+// downloader fetches it again before any load can fail on it. Runs on a background thread.
+void VerifyCachedBundles(CacheIndex& cache, const PackageManifest& manifest) {
+    for (const auto& bundle : manifest.Bundles())
+        if (cache.IsPresent(bundle.fileHash, bundle.fileSize) &&
+            !cache.VerifyOnce(bundle.fileHash, bundle.fileSize))
+            Engine::Debug::LogWarning("PackSys " + manifest.PackageName() + ": cached " + bundle.fileName +
+                                      " is damaged and will be downloaded again");
+}
+
 template <class F> void OnMain(F work) {
     Engine::MainThread::Post(std::move(work));
 }
@@ -226,6 +237,7 @@ InitializationOperationPtr AssetPackage::InitializeAsync(const InitializeParamet
                     loaded->warnings.push_back("cached manifest skipped: " + cached.error);
             }
             if (!loaded->active) loaded->active = loaded->buildin->manifest;
+            if (loaded->active) VerifyCachedBundles(*loaded->cache, *loaded->active);
         }
         OnMain([self, op, loaded] {
             for (const auto& warning : loaded->warnings)
@@ -329,13 +341,18 @@ UpdatePackageManifestOperationPtr AssetPackage::UpdatePackageManifestAsync(const
         return op;
     }
 
+    // From here on the new manifest is read on a background thread, where its cached bundles are verified.
+    auto readyToUse = [finish, cache = cacheIndex_](ManifestResult result) {
+        if (result.manifest) VerifyCachedBundles(*cache, *result.manifest);
+        finish(std::move(result));
+    };
     if (buildinState_->manifest && buildinState_->manifest->PackageVersion() == packageVersion) {
         auto manifest = buildinState_->manifest;
         auto pointer = cacheRoot_ / VersionFileName(packageName_);
-        BackgroundReader::Run([manifest, pointer, finish, packageVersion] {
+        BackgroundReader::Run([manifest, pointer, readyToUse, packageVersion] {
             std::string error = WriteFileAtomically(
                 pointer, {reinterpret_cast<const uint8_t*>(packageVersion.data()), packageVersion.size()});
-            finish(error.empty() ? ManifestResult{manifest, {}} : ManifestResult{nullptr, error});
+            readyToUse(error.empty() ? ManifestResult{manifest, {}} : ManifestResult{nullptr, error});
         });
         return op;
     }
@@ -374,7 +391,7 @@ UpdatePackageManifestOperationPtr AssetPackage::UpdatePackageManifestAsync(const
                         error = WriteFileAtomically(stored.string() + SignatureSuffix, **signature);
                     if (error.empty()) error = WriteFileAtomically(stored, *file);
                     if (!error.empty()) return finish({nullptr, error});
-                    finish(makeCurrent(std::move(read)));
+                    readyToUse(makeCurrent(std::move(read)));
                 });
             });
         };
@@ -391,7 +408,7 @@ UpdatePackageManifestOperationPtr AssetPackage::UpdatePackageManifestAsync(const
         std::error_code ec;
         if (std::filesystem::exists(stored, ec)) {
             auto read = ReadManifestFile(stored, restore, key, name, packageVersion);
-            if (read.manifest) return finish(makeCurrent(std::move(read)));
+            if (read.manifest) return readyToUse(makeCurrent(std::move(read)));
             std::filesystem::remove(stored, ec);
         }
         download();

@@ -73,5 +73,43 @@ TEST_F(CacheFaultsTest, CompletePartialFileFromAnEarlierRunIsStoredWithoutAFetch
     EXPECT_EQ(LoadText(package, "big/file.txt"), content);
 }
 
+TEST_F(CacheFaultsTest, DamagedCachedFileIsFetchedAgainBeforeTheFirstLoad) {
+    const std::string content = RandomText(30000, 5);
+    auto v1 = BuildCdn("1", {{"big/file.txt", content}});
+    const auto& bundle = BundleWith(v1, "big/file.txt");
+    TestCdn cdn(cdnDir());
+    StartPackSys();
+    {
+        auto package = HostPackage(cdn.Root());
+        ASSERT_EQ(UpdateToServerVersion(package), "1");
+        ASSERT_EQ(Download(package)->Status(), OperationStatus::Succeed);
+    }
+    // A bit inside the bundle's body, and one of the leading bytes no bundle check covers.
+    for (const uint64_t offset : {bundle.fileSize / 2, uint64_t{0}}) {
+        SCOPED_TRACE(offset);
+        const size_t fetched = cdn.RequestCount("/" + bundle.fileName);
+        {
+            std::fstream file(CachedFile(bundle), std::ios::in | std::ios::out | std::ios::binary);
+            file.seekg(static_cast<std::streamoff>(offset));
+            const char c = static_cast<char>(file.get());
+            file.seekp(static_cast<std::streamoff>(offset));
+            file.put(static_cast<char>(c ^ 0x10));
+        }
+        RestartPackSys();
+        log().Clear();
+        auto package = HostPackage(cdn.Root());
+        ASSERT_EQ(UpdateToServerVersion(package), "1");
+        auto downloader = package->CreateDownloader(10, 3, 60);
+        EXPECT_EQ(downloader->TotalDownloadCount(), 1);
+        downloader->BeginDownload();
+        Await(downloader);
+        ASSERT_EQ(downloader->Status(), OperationStatus::Succeed) << downloader->Error();
+        EXPECT_EQ(cdn.RequestCount("/" + bundle.fileName), fetched + 1);
+        EXPECT_EQ(LoadText(package, "big/file.txt"), content);
+        EXPECT_EQ(PackSys::Sha256::OfFile(CachedFile(bundle)), bundle.fileHash);
+        EXPECT_TRUE(log().Messages(Engine::LogType::Error).empty());
+    }
+}
+
 } // namespace
 } // namespace KXTest
