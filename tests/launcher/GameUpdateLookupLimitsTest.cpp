@@ -66,7 +66,8 @@ TEST_F(GameUpdateLookupLimitsTest, SilentLookupTimesOutAfterFifteenSecondsPerAtt
     server_.On("/lookup", Answer{.fault = Fault::Stall});
     auto* launcher = StartOnline();
     for (std::size_t attempt = 1; attempt <= 3; ++attempt) {
-        ASSERT_TRUE(StepStillUntil([&] { return server_.RequestCount() >= attempt; }, std::chrono::seconds(10)));
+        ASSERT_TRUE(
+            StepStillUntil([&] { return server_.RequestCount() >= attempt; }, std::chrono::seconds(10)));
         clock().Advance(14.9);
         EXPECT_FALSE(StepStillUntil([&] { return LookupFailures().size() >= attempt; },
                                     std::chrono::milliseconds(100)));

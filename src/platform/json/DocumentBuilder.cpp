@@ -23,8 +23,8 @@ std::string ReasonOf(std::string_view what) {
     if (const auto at = what.find(": "); what.starts_with("parse error") && at != std::string_view::npos)
         what.remove_prefix(at + 2);
     std::string reason(what.substr(0, what.find("; last read")));
-    if (const auto expected = what.rfind("; expected "); expected != std::string_view::npos &&
-                                                          expected > what.find("; last read"))
+    if (const auto expected = what.rfind("; expected ");
+        expected != std::string_view::npos && expected > what.find("; last read"))
         reason += what.substr(expected);
     if (reason.starts_with("number overflow")) reason = "number overflow";
     return Base::CutUtf8(reason, ReasonBytes);
@@ -169,7 +169,8 @@ bool DocumentBuilder::end_array() {
 
 bool DocumentBuilder::parse_error(std::size_t position, const std::string&,
                                   const nlohmann::detail::exception& error) {
-    throw Base::FormatException("Invalid JSON " + DescribeSyntaxError(text_, position, ReasonOf(error.what())));
+    throw Base::FormatException("Invalid JSON " +
+                                DescribeSyntaxError(text_, position, ReasonOf(error.what())));
 }
 
 } // namespace Json

@@ -78,7 +78,6 @@ void CacheIndex::Remove(const Sha256Digest& hash) {
     ::close(fd);
 }
 
-
 bool CacheIndex::VerifyOnce(const Sha256Digest& hash, uint64_t size) {
     if (!IsPresent(hash, size)) return false;
     {

@@ -48,7 +48,8 @@ TEST(JsonTest, RepeatedNameKeepsFirstPlaceAndLastValue) {
         EXPECT_EQ(Json::Write(value.at("z")), R"({"k1":2})");
         EXPECT_EQ((--value.end()).key(), "z");
     }
-    EXPECT_EQ(Json::Write(Json::Parse(R"({"b":[1,{"c":null}],"a":true})")), R"({"b":[1,{"c":null}],"a":true})");
+    EXPECT_EQ(Json::Write(Json::Parse(R"({"b":[1,{"c":null}],"a":true})")),
+              R"({"b":[1,{"c":null}],"a":true})");
 }
 
 TEST(JsonTest, SyntaxErrorNamesThePlaceWithAShortExcerpt) {

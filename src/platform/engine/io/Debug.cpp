@@ -19,7 +19,8 @@ using HandlerList = std::vector<Debug::LogHandler>;
 
 // Any thread may log while the process exits, so what a line touches is never destroyed.
 Base::AtomicSharedPtr<const HandlerList>& Handlers() {
-    static auto* handlers = new Base::AtomicSharedPtr<const HandlerList>(std::make_shared<const HandlerList>());
+    static auto* handlers =
+        new Base::AtomicSharedPtr<const HandlerList>(std::make_shared<const HandlerList>());
     return *handlers;
 }
 

@@ -187,7 +187,8 @@ std::shared_ptr<WebRequestAsyncOperation> WebRequest::SendWebRequest() {
     std::weak_ptr<WebRequest> self = weak_from_this();
     const bool texture = texture_;
     transfer_ = WebTransport::Start(
-        WebTransfer{url_, method_, headers_, body_, timeout_, stallTimeout_, maxResponseBytes_}, [self, texture](WebTransferOutcome outcome) {
+        WebTransfer{url_, method_, headers_, body_, timeout_, stallTimeout_, maxResponseBytes_},
+        [self, texture](WebTransferOutcome outcome) {
             Delivery delivery{std::move(outcome), nullptr, std::nullopt};
             const auto& answer = delivery.outcome;
             if (texture && answer.status == WebTransferOutcome::Status::Answered &&

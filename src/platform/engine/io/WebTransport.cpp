@@ -244,9 +244,9 @@ private:
                 Active* transfer = nullptr;
                 curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
                 const CURLcode code = message->data.result;
+                using Status = WebTransferOutcome::Status;
                 if (transfer->tooLarge)
-                    end(transfer->id,
-                        {WebTransferOutcome::Status::Failed, 0, TooLargeText(transfer->transfer.maxBytes), {}});
+                    end(transfer->id, {Status::Failed, 0, TooLargeText(transfer->transfer.maxBytes), {}});
                 else if (code == CURLE_OK)
                     end(transfer->id, {WebTransferOutcome::Status::Answered, 0, {}, {}});
                 else

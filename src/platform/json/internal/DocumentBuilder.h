@@ -4,14 +4,14 @@
 // member. A repeated name keeps its first place and takes the last value, as nlohmann's own parser does.
 // A syntax error becomes a FormatException naming the place, with at most ExcerptBytes of the input.
 #include <cstddef>
+#include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <cstdint>
-#include <functional>
-#include <optional>
 #include <vector>
 
 #include "platform/json/Json.h"
@@ -23,8 +23,8 @@ namespace Json {
 class MemberIndex {
 public:
     // The place of `name` among `names` if it is there; otherwise `place` is recorded for it.
-    template <class Names> std::optional<std::size_t> FindOrAdd(const Names& names, std::string_view name,
-                                                                std::size_t place);
+    template <class Names>
+    std::optional<std::size_t> FindOrAdd(const Names& names, std::string_view name, std::size_t place);
 
 private:
     struct Slot {
@@ -83,7 +83,8 @@ private:
 };
 
 template <class Names>
-std::optional<std::size_t> MemberIndex::FindOrAdd(const Names& names, std::string_view name, std::size_t place) {
+std::optional<std::size_t> MemberIndex::FindOrAdd(const Names& names, std::string_view name,
+                                                  std::size_t place) {
     if ((used_ + 1) * 2 > slots_.size()) Grow();
     const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(name));
     const std::size_t mask = slots_.size() - 1;
