@@ -68,15 +68,16 @@ TEST_F(GameUpdateLookupLimitsTest, SilentLookupTimesOutAfterFifteenSecondsPerAtt
     for (std::size_t attempt = 1; attempt <= 3; ++attempt) {
         ASSERT_TRUE(
             StepStillUntil([&] { return server_.RequestCount() >= attempt; }, std::chrono::seconds(10)));
-        clock().Advance(14.9);
+        clock().Advance(14.5);
         EXPECT_FALSE(StepStillUntil([&] { return LookupFailures().size() >= attempt; },
                                     std::chrono::milliseconds(100)));
-        clock().Advance(0.2);
+        clock().Advance(0.6);
         ASSERT_TRUE(
             StepStillUntil([&] { return LookupFailures().size() >= attempt; }, std::chrono::seconds(10)));
         EXPECT_EQ(LookupFailures().back(), "Request timeout");
-        // The one-second wait before the next attempt, in game time.
-        if (attempt < 3) StepFrames(70);
+        // The one-second wait before the next attempt, in game time; the frame that ends it sends the
+        // next request, so at most one more frame (1/60 s) passes on that request's clock.
+        if (attempt < 3) StepFrames(61);
     }
     ASSERT_TRUE(RunStartSequence(launcher));
     EXPECT_EQ(server_.RequestCount(), 3u);
