@@ -6,9 +6,9 @@
 #include <string>
 
 #include "CatcherTesting.h"
-#include "crash/ExceptionCollector.h"
+#include "crash/internal/ExceptionCollector.h"
 #include "platform/base/Errors.h"
-#include "platform/engine/io/Debug.h"
+#include "platform/engine/log/Debug.h"
 #include "platform/json/Json.h"
 #include "support/LogCapture.h"
 

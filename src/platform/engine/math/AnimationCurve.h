@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/base/Export.h"
 #include "platform/engine/math/Keyframe.h"
 
 #include <cstdint>
@@ -7,9 +8,10 @@
 
 namespace Engine {
 
-// A curve through keys ordered by time, cubic Hermite between neighbours, holding the first key's value
-// before it and the last key's value after it. An empty curve evaluates to 0.
-class AnimationCurve {
+// A curve through keys ordered by time, cubic Hermite between neighbours (a cubic Bezier shaped by the
+// weights where a key side is weighted), holding the first key's value before it and the last key's
+// value after it. An empty curve evaluates to 0.
+class KX_API AnimationCurve {
 public:
     AnimationCurve() = default;
     AnimationCurve(std::initializer_list<Keyframe> keys) : AnimationCurve(std::vector<Keyframe>(keys)) {}

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/json/Json.h"
+#include "platform/json/Value.h"
 
 namespace Json {
 

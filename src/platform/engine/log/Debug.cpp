@@ -1,0 +1,126 @@
+#include "platform/engine/log/Debug.h"
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/base/AtomicSharedPtr.h"
+#include "platform/base/Errors.h"
+#include "platform/base/StackTrace.h"
+#include "platform/base/Utf8Cut.h"
+
+namespace Engine {
+
+namespace {
+
+using HandlerList = std::vector<Debug::LogHandler>;
+
+// Any thread may log while the process exits, so what a line touches is never destroyed.
+Base::AtomicSharedPtr<const HandlerList>& Handlers() {
+    static auto* handlers =
+        new Base::AtomicSharedPtr<const HandlerList>(std::make_shared<const HandlerList>());
+    return *handlers;
+}
+
+std::mutex& ConsoleMutex() {
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
+
+constinit std::atomic<bool> gConsole{true};
+
+const char* Label(LogType type) {
+    switch (type) {
+    case LogType::Error:
+        return "Error";
+    case LogType::Assert:
+        return "Assert";
+    case LogType::Warning:
+        return "Warning";
+    case LogType::Log:
+        return "Log";
+    case LogType::Exception:
+        return "Exception";
+    }
+    return "Log";
+}
+
+void Emit(std::string message, const std::string& trace, LogType type) {
+    if (message.size() > Debug::MaxMessageBytes) message = Base::CutUtf8(message, Debug::MaxMessageBytes);
+    if (gConsole.load(std::memory_order_relaxed)) {
+        std::lock_guard lock(ConsoleMutex());
+        std::fprintf(stderr, "[%s] %s\n", Label(type), message.c_str());
+        if (!trace.empty()) std::fprintf(stderr, "%s", trace.c_str());
+    }
+    const auto handlers = Handlers().load();
+    for (const auto& handler : *handlers)
+        handler(message, trace, type);
+}
+
+template <class Change> void ChangeHandlers(Change change) {
+    auto current = Handlers().load();
+    for (;;) {
+        auto next = std::make_shared<HandlerList>(*current);
+        change(*next);
+        if (Handlers().compare_exchange(current, std::shared_ptr<const HandlerList>(std::move(next)))) return;
+    }
+}
+
+} // namespace
+
+void Debug::Log(std::string_view message) {
+    Emit(std::string(message), {}, LogType::Log);
+}
+
+void Debug::LogWarning(std::string_view message) {
+    Emit(std::string(message), {}, LogType::Warning);
+}
+
+void Debug::LogError(std::string_view message) {
+    Emit(std::string(message), Base::StackTrace::Capture(1).ToString(), LogType::Error);
+}
+
+void Debug::LogException(const std::exception& exception) {
+    auto* own = dynamic_cast<const Base::Exception*>(&exception);
+    const std::string trace =
+        own && !own->trace().empty() ? own->trace().ToString() : Base::StackTrace::Capture(1).ToString();
+    Emit(Base::DescribeException(exception), trace, LogType::Exception);
+}
+
+void Debug::LogException(std::exception_ptr exception) {
+    try {
+        std::rethrow_exception(exception);
+    } catch (const std::exception& e) {
+        LogException(e);
+    } catch (...) {
+        Emit(Base::DescribeException(std::current_exception()), Base::StackTrace::Capture(1).ToString(),
+             LogType::Exception);
+    }
+}
+
+void Debug::AddLogHandler(const LogHandler& handler) {
+    ChangeHandlers([&](HandlerList& list) { list.push_back(handler); });
+}
+
+void Debug::RemoveLogHandler(const LogHandler& handler) {
+    ChangeHandlers([&](HandlerList& list) {
+        for (auto it = list.rbegin(); it != list.rend(); ++it) {
+            if (*it == handler) {
+                list.erase(std::next(it).base());
+                return;
+            }
+        }
+    });
+}
+
+void Debug::SetConsoleEnabled(bool enabled) {
+    gConsole.store(enabled);
+}
+
+bool Debug::ConsoleEnabled() {
+    return gConsole.load();
+}
+
+} // namespace Engine

@@ -1,0 +1,78 @@
+#pragma once
+// PackSys's download thread: libcurl's multi interface driving every transfer of the process, with the
+// scheduling of downloads (concurrency limit, retries with back-off, time-outs) done there too, so the
+// throughput does not depend on the frame rate. Results are handed to callbacks on the worker thread;
+// the callers post them to the main thread. Time-outs and back-offs follow the engine's clock.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/packages/internal/CacheIndex.h"
+#include "platform/packages/DownloadRecords.h"
+#include "platform/packages/PackageManifest.h"
+
+namespace PackSys {
+
+struct FetchResult {
+    bool ok = false;
+    DownloadErrorKind kind = DownloadErrorKind::Network;
+    std::string error;
+    std::vector<uint8_t> body;
+};
+
+struct FetchRequest {
+    // Tried in order until one answers; duplicates are tried once.
+    std::vector<std::string> urls;
+    double timeout = 60;
+    size_t maxBytes = 1 << 20;
+};
+
+struct DownloadFile {
+    BundleInfo bundle;
+    std::string mainURL;
+    std::string fallbackURL;
+};
+
+struct DownloadRequest {
+    std::vector<DownloadFile> files;
+    int maxConcurrency = 10;
+    int retryCount = 3;
+    double timeout = 60;
+    std::shared_ptr<CacheIndex> cache;
+};
+
+// Told about a download's course, on the worker thread.
+class DownloadListener {
+public:
+    virtual ~DownloadListener() = default;
+    virtual void OnProgress(int32_t completedFiles, int64_t receivedBytes) = 0;
+    virtual void OnFileError(const DownloadFile& file, DownloadErrorKind kind, const std::string& error) = 0;
+    virtual void OnFinished(bool succeeded, const std::string& error) = 0;
+};
+
+class DownloadJob;
+
+class TransferWorker {
+public:
+    static TransferWorker& Shared();
+    ~TransferWorker();
+
+    void Fetch(FetchRequest request, std::function<void(FetchResult)> done);
+    std::shared_ptr<DownloadJob> Download(DownloadRequest request,
+                                          std::shared_ptr<DownloadListener> listener);
+    // Stops a download; its partial files stay for a later resume and its listener hears nothing more.
+    void Cancel(const std::shared_ptr<DownloadJob>& job);
+
+    // Back-off before retry `attempt` (1-based), in seconds.
+    static double RetryDelay(int attempt);
+
+    class Impl; // the thread and its libcurl multi handle
+
+private:
+    TransferWorker();
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace PackSys
