@@ -1,8 +1,6 @@
 #include "platform/json/Json.h"
 
 #include <limits>
-#include <unordered_map>
-#include <vector>
 
 #include "platform/base/Errors.h"
 #include "platform/base/Format.h"
