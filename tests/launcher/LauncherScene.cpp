@@ -100,7 +100,7 @@ void LauncherSceneFixture::WatchLabel(const GameUpdate* launcher) {
 
 bool LauncherSceneFixture::RunUntilSettled(const GameUpdate* launcher, double timeoutSeconds) {
     const Engine::Ref<const GameUpdate> alive(launcher);
-    return PumpUntil(
+    const bool settled = PumpUntil(
         [&] {
             WatchLabel(alive.get());
             return !alive || alive->GameEntered() || alive->IsDownloadConfirmShown() ||
@@ -109,6 +109,10 @@ bool LauncherSceneFixture::RunUntilSettled(const GameUpdate* launcher, double ti
                     alive->packageRoad() != GameUpdate::PackageRoad::None);
         },
         timeoutSeconds);
+    // The label shows the last text on the next frame's refresh.
+    Step();
+    WatchLabel(alive.get());
+    return settled;
 }
 
 } // namespace KXTest
