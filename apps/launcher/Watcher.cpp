@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "framework/ui/UILabel.h"
-#include "platform/engine/core/Time.h"
+#include "platform/engine/time/Time.h"
 #include "platform/engine/io/PlayerPrefs.h"
 
 namespace {

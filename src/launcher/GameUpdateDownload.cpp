@@ -4,9 +4,9 @@
 
 #include "platform/base/Errors.h"
 #include "platform/base/Format.h"
-#include "platform/engine/core/Time.h"
+#include "platform/engine/time/Time.h"
 #include "platform/engine/io/Application.h"
-#include "platform/engine/io/Debug.h"
+#include "platform/engine/log/Debug.h"
 #include "sdk/Report.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "packaging/UnCompressService.h"
 #include "platform/base/Errors.h"
 #include "platform/base/Format.h"
-#include "platform/engine/io/Debug.h"
+#include "platform/engine/log/Debug.h"
 #include "platform/packages/PackSys.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include "framework/ui/UINode.h"
 #include "framework/ui/UIProgress.h"
 #include "framework/ui/UIRawImage.h"
-#include "launcher/StreamingPicture.h"
-#include "platform/engine/core/Time.h"
+#include "launcher/internal/StreamingPicture.h"
+#include "platform/engine/time/Time.h"
 #include "platform/engine/io/Application.h"
-#include "platform/engine/io/Debug.h"
+#include "platform/engine/log/Debug.h"
 
 namespace {
 

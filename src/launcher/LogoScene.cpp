@@ -1,9 +1,9 @@
 #include "launcher/LogoScene.h"
 
-#include "launcher/StreamingPicture.h"
+#include "launcher/internal/StreamingPicture.h"
 #include "platform/engine/core/GameObject.h"
 #include "platform/engine/core/SceneManager.h"
-#include "platform/engine/core/Time.h"
+#include "platform/engine/time/Time.h"
 #include "platform/tween/Tween.h"
 
 namespace {

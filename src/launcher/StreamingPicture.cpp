@@ -1,7 +1,7 @@
-#include "launcher/StreamingPicture.h"
+#include "launcher/internal/StreamingPicture.h"
 
 #include "platform/engine/io/Application.h"
-#include "platform/engine/io/Debug.h"
+#include "platform/engine/log/Debug.h"
 
 StreamingPicture::StreamingPicture(const std::string& fileName)
     : request_(Engine::WebRequest::GetTexture(Engine::Application::streamingAssetsPath() + fileName)) {}

@@ -10,7 +10,7 @@
 #include "framework/ui/UILabel.h"
 #include "launcher/LogoScene.h"
 #include "platform/engine/core/ComponentRegistry.h"
-#include "platform/engine/io/Screen.h"
+#include "platform/engine/render/Screen.h"
 #include "platform/engine/scenefile/SceneFile.h"
 #include "platform/engine/ui/EventSystem.h"
 #include "platform/engine/ui/RectTransform.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/engine/core/Runtime.h"
-#include "platform/engine/core/Time.h"
+#include "platform/engine/time/Time.h"
 
 namespace Tween {
 
