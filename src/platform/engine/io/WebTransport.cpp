@@ -227,6 +227,10 @@ private:
                 const CURLcode code = message->data.result;
                 if (code == CURLE_OK)
                     end(transfer->id, {WebTransferOutcome::Status::Answered, 0, {}, {}});
+                else if (code == CURLE_FILE_COULDNT_READ_FILE)
+                    // Which file: a missing app file is otherwise hard to tell from another.
+                    end(transfer->id,
+                        {WebTransferOutcome::Status::Failed, 0, ErrorText(code) + " " + transfer->transfer.url, {}});
                 else
                     end(transfer->id, {WebTransferOutcome::Status::Failed, 0, ErrorText(code), {}});
             }
