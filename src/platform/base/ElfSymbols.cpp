@@ -85,13 +85,13 @@ std::shared_ptr<const ElfSymbols> ElfSymbols::Of(const std::filesystem::path& fi
     return table;
 }
 
-std::optional<std::string> ElfSymbols::Find(std::uint64_t offset) const {
+std::optional<ElfSymbols::Found> ElfSymbols::Find(std::uint64_t offset) const {
     auto it = std::upper_bound(symbols_.begin(), symbols_.end(), offset,
                                [](std::uint64_t value, const Symbol& s) { return value < s.start; });
     if (it == symbols_.begin()) return std::nullopt;
     --it;
     if (offset >= it->start + std::max<std::uint64_t>(it->size, 1)) return std::nullopt;
-    return it->name;
+    return Found{it->name, offset - it->start};
 }
 
 } // namespace Base

@@ -37,7 +37,9 @@ std::string FrameText(void* address) {
     // The program itself is named as it was started, which need not be a path from here.
     const std::string file =
         *info.dli_fname && std::filesystem::exists(info.dli_fname) ? info.dli_fname : "/proc/self/exe";
-    if (const auto name = ElfSymbols::Of(file)->Find(offset - 1)) return Demangled(name->c_str());
+    // With the place in the function, so two calls from one function stay two different traces.
+    if (const auto found = ElfSymbols::Of(file)->Find(offset - 1))
+        return fmt::format("{}+{:#x}", Demangled(found->name.c_str()), found->offset + 1);
     return fmt::format("{}+{:#x}", info.dli_fname, offset);
 }
 

@@ -15,8 +15,12 @@ public:
     // The symbols of `file`, or an empty table when it cannot be read or has no symbol table.
     static std::shared_ptr<const ElfSymbols> Of(const std::filesystem::path& file);
 
-    // The mangled name of the function covering `offset` (an address less the file's load base).
-    std::optional<std::string> Find(std::uint64_t offset) const;
+    struct Found {
+        std::string name; // mangled
+        std::uint64_t offset; // into the function
+    };
+    // The function covering `offset` (an address less the file's load base).
+    std::optional<Found> Find(std::uint64_t offset) const;
 
 private:
     struct Symbol {
