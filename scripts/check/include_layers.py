@@ -32,6 +32,7 @@ LAYERS = [
     "platform/tween",
     "framework/core",
     "framework/ui",
+    "framework/effects",
     "crash",
     "packaging",
     "sdk",

@@ -15,7 +15,7 @@
 
 class ExceptionCollector;
 
-// The process-wide settings are CatcherSettings' statics, reachable as ExceptionCatcher::CatchOpen() and so on.
+// Its process-wide settings are CatcherSettings' statics: ExceptionCatcher::CatchOpen() and so on.
 class KX_API ExceptionCatcher : public Engine::Behaviour, public CatcherSettings {
 public:
     // A new, empty scene object "ExceptionCatcher" carrying the component; it survives scene changes

@@ -23,5 +23,6 @@ struct KX_API WrittenBundle {
 };
 
 // Raises Base::IOException when a source cannot be read or the bundle cannot be written.
-KX_API WrittenBundle WriteBundle(const std::filesystem::path& output, const std::vector<BundleEntrySource>& entries,
-                          uint64_t leadingOffset, uint8_t scrambleByte);
+KX_API WrittenBundle WriteBundle(const std::filesystem::path& output,
+                                 const std::vector<BundleEntrySource>& entries, uint64_t leadingOffset,
+                                 uint8_t scrambleByte);

@@ -36,4 +36,4 @@ KX_API BuildResult BuildPackage(const PackageDescription& description, const Bui
 
 // Writes `manifestFile`.sig with `signingKeyPem`; returns the signature file's path.
 KX_API std::filesystem::path SignManifestFile(const std::filesystem::path& manifestFile,
-                                       const std::string& signingKeyPem);
+                                              const std::string& signingKeyPem);

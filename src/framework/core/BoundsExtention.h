@@ -22,10 +22,10 @@ concept CameraMatrices = requires(const Camera& camera) {
 };
 
 KX_API bool CheckBoundsInCamera(const Engine::Bounds& bound, const Engine::Matrix4x4& projection,
-                         const Engine::Matrix4x4& worldToCamera);
+                                const Engine::Matrix4x4& worldToCamera);
 // False for no points.
-KX_API bool CheckBoundsInCamera(std::span<const Engine::Vector3> boundVertexs, const Engine::Matrix4x4& projection,
-                         const Engine::Matrix4x4& worldToCamera);
+KX_API bool CheckBoundsInCamera(std::span<const Engine::Vector3> boundVertexs,
+                                const Engine::Matrix4x4& projection, const Engine::Matrix4x4& worldToCamera);
 
 template <CameraMatrices Camera> bool CheckBoundsInCamera(const Engine::Bounds& bound, const Camera& camera) {
     return CheckBoundsInCamera(bound, camera.projectionMatrix(), camera.worldToCameraMatrix());

@@ -14,13 +14,14 @@ KX_API Engine::Vector2 GetBoxCollider2DCenter(const Engine::BoxCollider2D& boxCo
 
 KX_API bool OverlapBox(const Engine::BoxCollider2D& boxCollider2D, const Engine::BoxCollider2D& other);
 // Against the rectangle of half-size `radius` centred at `position`.
-KX_API bool OverlapBox(const Engine::BoxCollider2D& boxCollider2D, Engine::Vector2 position, Engine::Vector2 radius);
+KX_API bool OverlapBox(const Engine::BoxCollider2D& boxCollider2D, Engine::Vector2 position,
+                       Engine::Vector2 radius);
 
 // The shared rectangle as (left, top, right, bottom); all zero when there is none or a value is NaN.
 // Rectangles that touch share one of zero width or height.
-KX_API Engine::Vector4 GetOverlapRectangle(const Engine::BoxCollider2D& boxCollider2D, Engine::Vector2 position,
-                                    Engine::Vector2 radius);
-KX_API Engine::Vector4 GetOverlapRectangle(const Engine::BoxCollider2D& boxCollider2D, Engine::Vector2 position,
-                                    const GVector2& radius);
+KX_API Engine::Vector4 GetOverlapRectangle(const Engine::BoxCollider2D& boxCollider2D,
+                                           Engine::Vector2 position, Engine::Vector2 radius);
+KX_API Engine::Vector4 GetOverlapRectangle(const Engine::BoxCollider2D& boxCollider2D,
+                                           Engine::Vector2 position, const GVector2& radius);
 
 } // namespace KX::PhysicsExtension

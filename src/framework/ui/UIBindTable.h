@@ -38,7 +38,7 @@ namespace detail {
 // Stores the control found under `name` into `field`: none when missing (logged by the lookup) or
 // when the control is not of the field's class (logged here).
 KX_API void BindField(UIContainer& container, const std::string& name,
-               const std::function<bool(UIControl*)>& assign);
+                      const std::function<bool(UIControl*)>& assign);
 } // namespace detail
 
 template <class Owner> class UIBindTable {

@@ -38,6 +38,6 @@ KX_API bool IsDictionary(std::string_view className);
 // Fills the member types of a system class written without them. False for a class (or a member) whose
 // layout the reader does not know.
 KX_API bool MemberTypes(std::string_view className, std::span<const std::string_view> members,
-                 std::span<TypeInfo> out);
+                        std::span<TypeInfo> out);
 
 } // namespace Nrbf::SystemClasses

@@ -20,6 +20,6 @@ constexpr const char* SignatureSuffix = ".sig";
 KX_API std::optional<Ed25519PublicKey> ParsePublicKey(std::string_view hex);
 
 KX_API bool VerifyManifestSignature(std::span<const uint8_t> manifestFile, std::span<const uint8_t> signature,
-                             const Ed25519PublicKey& publicKey);
+                                    const Ed25519PublicKey& publicKey);
 
 } // namespace PackSys

@@ -16,6 +16,6 @@ KX_API std::vector<std::uint8_t> Compress(std::span<const std::uint8_t> input);
 // ignored. A corrupt or cut stream, or one whose content is larger than `maxSize`, is a Base::IOException.
 // The size announced by the trailer is trusted only as a bounded first guess for the output.
 KX_API std::vector<std::uint8_t> Decompress(std::span<const std::uint8_t> input,
-                                     std::size_t maxSize = std::numeric_limits<std::int32_t>::max());
+                                            std::size_t maxSize = std::numeric_limits<std::int32_t>::max());
 
 } // namespace Gzip

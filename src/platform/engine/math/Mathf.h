@@ -78,9 +78,9 @@ inline float PingPong(float t, float length) {
 // Critically damped spring towards target; the caller keeps currentVelocity between frames. Without a
 // deltaTime it steps by the current frame's Time::deltaTime().
 KX_API float SmoothDamp(float current, float target, float& currentVelocity, float smoothTime, float maxSpeed,
-                 float deltaTime);
+                        float deltaTime);
 KX_API float SmoothDamp(float current, float target, float& currentVelocity, float smoothTime,
-                 float maxSpeed = Infinity);
+                        float maxSpeed = Infinity);
 
 // Float to int32 as the Arm devices convert: out-of-range values saturate, NaN gives 0.
 inline int32_t ToInt32Saturating(float f) {
