@@ -79,6 +79,8 @@ int main(int argc, char** argv) {
     CLI::App app{"kx-launcher: the launcher, headless, from the logo scene to the game entry; prints what the "
                  "status line shows"};
     app.footer(ExitCodes);
+    // A later option wins, so a script's defaults can be overridden by appending.
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     Engine::ApplicationSettings settings;
     std::string streamingAssets = "StreamingAssets";
     std::string persistentData;
