@@ -143,10 +143,13 @@ Engine::Coroutine GameUpdate::InitLocal() {
     basePackage = PackSys::CreatePackage(BasePackageName);
     package = PackSys::CreatePackage(DefaultPackageName);
     PackSys::SetDefaultPackage(package);
-    co_await InitLocalPackage(basePackage, PackSys::EditorSimulateModeParameters{FileSystemParameters::Editor(
-                                               "Bundles/Android/BasePackage/Simulate")});
-    co_await InitLocalPackage(package, PackSys::EditorSimulateModeParameters{FileSystemParameters::Editor(
-                                           "Bundles/Android/DefaultPackage/Simulate")});
+    // Named, not temporaries of the awaiting expression: GCC 12 destroys those twice in a coroutine.
+    PackSys::EditorSimulateModeParameters baseParameters{
+        FileSystemParameters::Editor("Bundles/Android/BasePackage/Simulate")};
+    co_await InitLocalPackage(basePackage, baseParameters);
+    PackSys::EditorSimulateModeParameters defaultParameters{
+        FileSystemParameters::Editor("Bundles/Android/DefaultPackage/Simulate")};
+    co_await InitLocalPackage(package, defaultParameters);
     SetProgress(1.0f);
     Enter();
 }

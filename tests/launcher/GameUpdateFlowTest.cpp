@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "OnlineFlow.h"
 #include "framework/ui/UILabel.h"
@@ -165,6 +166,37 @@ TEST_F(GameUpdateFlowTest, OfflineInitialisationFailureIsShownAndTheRoadGoesOn) 
     const auto errors = log().Messages(LogType::Error);
     ASSERT_FALSE(errors.empty());
     EXPECT_TRUE(errors[0].starts_with("资源包初始化失败：")) << errors[0];
+}
+
+TEST_F(GameUpdateFlowTest, EditorRoadLoadsBothPackagesFromTheSimulatedBuildFolders) {
+    // The simulated build folders are found from the working folder, as in the development environment.
+    for (const char* name : {"BasePackage", "DefaultPackage"}) {
+        const auto folder = dataDir() / "assets-editor" / name;
+        std::filesystem::create_directories(folder / "t");
+        std::ofstream(folder / "t" / "a.txt") << name;
+        PackageDescription description;
+        description.packageName = name;
+        description.bundles = {Rule("t", {"t/"})};
+        BuildOptions options;
+        options.assetFolder = folder;
+        options.packageVersion = "1.0";
+        options.editorOutput = dataDir() / "Bundles" / "Android" / name / "Simulate";
+        BuildPackage(description, options);
+    }
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dataDir());
+    WriteConfig(R"({"resType":1})");
+    auto* launcher = LoadUpdateScene();
+    const bool settled = RunUntilSettled(launcher);
+    auto handle = PackSys::LoadAssetSync("t/a.txt");
+    std::filesystem::current_path(previous);
+    ASSERT_TRUE(settled);
+    EXPECT_TRUE(launcher->GameEntered());
+    EXPECT_EQ(Count("资源包初始化成功！"), 2u);
+    EXPECT_TRUE(log().Messages(LogType::Error).empty());
+    ASSERT_NE(handle->AssetObject(), nullptr) << handle->Error();
+    EXPECT_EQ(handle->AssetObject()->text(), "DefaultPackage");
+    handle->Release();
 }
 
 TEST_F(GameUpdateFlowTest, ProgressRecordsShowMebibytesFilesAndTheBar) {
