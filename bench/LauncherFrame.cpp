@@ -53,7 +53,8 @@ void* operator new(std::size_t size) {
     return p;
 }
 void operator delete(void* p) noexcept {
-    if (p && tCounting) gLiveBytes.fetch_sub(static_cast<long long>(malloc_usable_size(p)), std::memory_order_relaxed);
+    if (p && tCounting)
+        gLiveBytes.fetch_sub(static_cast<long long>(malloc_usable_size(p)), std::memory_order_relaxed);
     std::free(p);
 }
 void operator delete(void* p, std::size_t) noexcept {
@@ -95,7 +96,8 @@ void Publish() {
     for (int i = 0; i < FileCount; ++i) {
         const auto address = fmt::format("Assets/Data/f{:03}.bytes", i);
         fs::create_directories(gSetup.root / "assets-base" / "Assets" / "Data");
-        for (auto& c : bytes) c = static_cast<char>(random());
+        for (auto& c : bytes)
+            c = static_cast<char>(random());
         std::ofstream(gSetup.root / "assets-base" / address, std::ios::binary) << bytes;
         base.bundles.push_back({fmt::format("f{:03}", i), {address}, {}, false});
     }
@@ -154,7 +156,8 @@ BenchLauncher* StartLauncher(Engine::NetworkReachability network) {
     Engine::Application::Configure(settings);
     Engine::SceneFile::LoadFile(SceneFile());
     auto* launcher = Engine::GameObject::Find("GameUpdate")->GetComponent<BenchLauncher>();
-    for (int i = 0; i < 3; ++i) Engine::Runtime::Instance().Step(FrameTime);
+    for (int i = 0; i < 3; ++i)
+        Engine::Runtime::Instance().Step(FrameTime);
     return launcher;
 }
 
@@ -168,7 +171,8 @@ double Frame(Frames& frames) {
     tCounting = true;
     const auto start = std::chrono::steady_clock::now();
     Engine::Runtime::Instance().Step(FrameTime);
-    const double micros = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    const double micros =
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
     tCounting = false;
     frames.allocations += gAllocations.load() - before;
     frames.micros.push_back(micros);
@@ -178,7 +182,9 @@ double Frame(Frames& frames) {
 void Report(benchmark::State& state, Frames& frames) {
     auto& m = frames.micros;
     std::sort(m.begin(), m.end());
-    const auto at = [&](double q) { return m.empty() ? 0.0 : m[std::min(m.size() - 1, static_cast<size_t>(q * m.size()))]; };
+    const auto at = [&](double q) {
+        return m.empty() ? 0.0 : m[std::min(m.size() - 1, static_cast<size_t>(q * m.size()))];
+    };
     state.counters["frames"] = static_cast<double>(m.size());
     state.counters["p50_us"] = at(0.50);
     state.counters["p99_us"] = at(0.99);
@@ -190,9 +196,11 @@ void BM_IdleLauncherFrame(benchmark::State& state) {
     Frames frames;
     auto* launcher = StartLauncher(Engine::NetworkReachability::NotReachable);
     // Warm: the label's glyphs and the spinner's first turns.
-    for (int i = 0; i < 60; ++i) Engine::Runtime::Instance().Step(FrameTime);
+    for (int i = 0; i < 60; ++i)
+        Engine::Runtime::Instance().Step(FrameTime);
     const long long liveBefore = gLiveBytes.load();
-    for (auto _ : state) state.SetIterationTime(Frame(frames) / 1e6);
+    for (auto _ : state)
+        state.SetIterationTime(Frame(frames) / 1e6);
     state.counters["bytes_left_after_all_frames"] = static_cast<double>(gLiveBytes.load() - liveBefore);
     if (launcher->started) state.SkipWithError("the idle launcher started");
     Report(state, frames);

@@ -7,8 +7,8 @@
 #include <fmt/format.h>
 
 #include "framework/ui/UILabel.h"
-#include "platform/engine/time/Time.h"
 #include "platform/engine/io/PlayerPrefs.h"
+#include "platform/engine/time/Time.h"
 
 namespace {
 
@@ -67,12 +67,15 @@ void Watcher::Progress(const PackSys::DownloadProgressData& data) {
         rateStartBytes_ = data.CurrentDownloadBytes;
     }
     const double seconds = std::chrono::duration<double>(now - rateStart_).count();
-    const double rate = seconds > 0.05 ? static_cast<double>(data.CurrentDownloadBytes - rateStartBytes_) / seconds : 0;
+    const double rate =
+        seconds > 0.05 ? static_cast<double>(data.CurrentDownloadBytes - rateStartBytes_) / seconds : 0;
     const std::string left =
-        rate > 0 ? Clock(static_cast<double>(data.TotalDownloadBytes - data.CurrentDownloadBytes) / rate) : "--:--";
-    std::cout << fmt::format("\r\033[K{}  {:.2f}/{:.2f} MiB  {}/{} files  {:.2f} MiB/s  {} left", data.PackageName,
-                             data.CurrentDownloadBytes / Mebibyte, data.TotalDownloadBytes / Mebibyte,
-                             data.CurrentDownloadCount, data.TotalDownloadCount, rate / Mebibyte, left)
+        rate > 0 ? Clock(static_cast<double>(data.TotalDownloadBytes - data.CurrentDownloadBytes) / rate)
+                 : "--:--";
+    std::cout << fmt::format("\r\033[K{}  {:.2f}/{:.2f} MiB  {}/{} files  {:.2f} MiB/s  {} left",
+                             data.PackageName, data.CurrentDownloadBytes / Mebibyte,
+                             data.TotalDownloadBytes / Mebibyte, data.CurrentDownloadCount,
+                             data.TotalDownloadCount, rate / Mebibyte, left)
               << std::flush;
     progressOpen_ = true;
 }

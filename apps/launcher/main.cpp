@@ -76,8 +76,9 @@ void Tap(const std::string& objectName) {
 } // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"kx-launcher: the launcher, headless, from the logo scene to the game entry; prints what the "
-                 "status line shows"};
+    CLI::App app{
+        "kx-launcher: the launcher, headless, from the logo scene to the game entry; prints what the "
+        "status line shows"};
     app.footer(ExitCodes);
     // A later option wins, so a script's defaults can be overridden by appending.
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
@@ -91,11 +92,13 @@ int main(int argc, char** argv) {
     std::optional<long long> frames;
     std::optional<double> seconds;
     double networkAfter = 0;
-    app.add_option("--streaming-assets", streamingAssets, "the app's read-only files (config.txt, pictures, pks/)")
+    app.add_option("--streaming-assets", streamingAssets,
+                   "the app's read-only files (config.txt, pictures, pks/)")
         ->capture_default_str()
         ->check(CLI::ExistingDirectory);
     app.add_option("--persistent-data", persistentData,
-                   "folder kept across runs: preferences, downloaded packages (default: $XDG_DATA_HOME/kx/<identifier>)");
+                   "folder kept across runs: preferences, downloaded packages (default: "
+                   "$XDG_DATA_HOME/kx/<identifier>)");
     app.add_option("--scenes", scenes, "folder of the scene files Logo.json and Update.json")
         ->capture_default_str()
         ->check(CLI::ExistingDirectory);

@@ -27,7 +27,8 @@ struct Canvas {
         const float a = std::clamp(colour[3] * coverage, 0.0f, 1.0f);
         for (int i = 0; i < 3; ++i)
             p[i] = static_cast<std::uint8_t>(p[i] * (1 - a) + colour[i] * 255 * a);
-        if (channels == 4) p[3] = static_cast<std::uint8_t>(std::min(255.0f, p[3] + a * 255 * (1 - p[3] / 255.0f)));
+        if (channels == 4)
+            p[3] = static_cast<std::uint8_t>(std::min(255.0f, p[3] + a * 255 * (1 - p[3] / 255.0f)));
     }
 };
 
@@ -73,12 +74,14 @@ void PaintSplash(Canvas& c) {
             for (int x = 0; x < c.width; ++x) {
                 const float px = x - dx, py = y - dy;
                 const float vx = x1 - x0, vy = y1 - y0;
-                const float t = std::clamp(((px - x0) * vx + (py - y0) * vy) / (vx * vx + vy * vy), 0.0f, 1.0f);
+                const float t =
+                    std::clamp(((px - x0) * vx + (py - y0) * vy) / (vx * vx + vy * vy), 0.0f, 1.0f);
                 const float d = std::hypot(px - (x0 + t * vx), py - (y0 + t * vy));
                 if (d < half + 1) c.Blend(x, y, colour, std::clamp(half + 1 - d, 0.0f, 1.0f));
             }
     };
-    const float top = unit * 2, bottom = unit * 8, k = c.width * 0.2f, xl = c.width * 0.55f, xr = c.width * 0.85f;
+    const float top = unit * 2, bottom = unit * 8, k = c.width * 0.2f, xl = c.width * 0.55f,
+                xr = c.width * 0.85f;
     for (const auto* colour : {shadow, ink}) {
         const float o = colour == shadow ? unit * 0.3f : 0;
         stroke(k, top, k, bottom, colour, o, o);

@@ -4,9 +4,9 @@
 
 #include "platform/base/Errors.h"
 #include "platform/base/Format.h"
-#include "platform/engine/time/Time.h"
 #include "platform/engine/io/Application.h"
 #include "platform/engine/log/Debug.h"
+#include "platform/engine/time/Time.h"
 #include "sdk/Report.h"
 
 namespace {
@@ -22,7 +22,8 @@ double Mebibytes(std::int64_t bytes) {
 
 } // namespace
 
-PackSys::DownloaderPtr GameUpdate::CreateDownloader(const std::shared_ptr<PackSys::AssetPackage>& assetPackage) {
+PackSys::DownloaderPtr
+GameUpdate::CreateDownloader(const std::shared_ptr<PackSys::AssetPackage>& assetPackage) {
     if (assetPackage->PackageName() == "BasePackage")
         return assetPackage->CreateDownloader(downloadingMaxNum, failedTryAgain, DownloadTimeout);
     return assetPackage->CreateDownloader({DownloadTag}, downloadingMaxNum, failedTryAgain, DownloadTimeout);
@@ -41,8 +42,8 @@ Engine::Coroutine GameUpdate::DownloadPackageResources(std::shared_ptr<PackSys::
     const float startTime = Engine::Time::realtimeSinceStartup();
     if (needDownload) KX::Report::ReportHotUpdateStart();
 
-    const bool localNetwork =
-        Engine::Application::internetReachability() == Engine::NetworkReachability::ReachableViaLocalAreaNetwork;
+    const bool localNetwork = Engine::Application::internetReachability() ==
+                              Engine::NetworkReachability::ReachableViaLocalAreaNetwork;
     if (!localNetwork && !isSelectDownload) {
         SetDownloadText(Base::Format("当前处于非wifi环境，是否继续下载？\n需要下载{0:.2f}m的资源",
                                      Mebibytes(totalBytes)));
@@ -81,14 +82,15 @@ void GameUpdate::OnDownloadProgress(const PackSys::DownloadProgressData& data) {
             ? static_cast<float>(data.CurrentDownloadCount) / static_cast<float>(data.TotalDownloadCount)
             : 1.0f;
     SetProgress(fraction);
-    showText = Base::Format("资源下载中{0:.2f}/{1:.2f}m ({2}/{3})", Mebibytes(data.CurrentDownloadBytes),
-                            Mebibytes(data.TotalDownloadBytes), data.CurrentDownloadCount,
-                            data.TotalDownloadCount);
+    showText =
+        Base::Format("资源下载中{0:.2f}/{1:.2f}m ({2}/{3})", Mebibytes(data.CurrentDownloadBytes),
+                     Mebibytes(data.TotalDownloadBytes), data.CurrentDownloadCount, data.TotalDownloadCount);
     Engine::Debug::Log(Base::Format("[UpdateLauncher] Download progress: {0}/{1} files, {2}/{3} bytes",
                                     data.CurrentDownloadCount, data.TotalDownloadCount,
                                     data.CurrentDownloadBytes, data.TotalDownloadBytes));
 }
 
 void GameUpdate::OnDownloadError(const PackSys::DownloadErrorData& data) {
-    Engine::Debug::LogError("[UpdateLauncher] Download failed. file:" + data.FileName + " error:" + data.ErrorInfo);
+    Engine::Debug::LogError("[UpdateLauncher] Download failed. file:" + data.FileName +
+                            " error:" + data.ErrorInfo);
 }

@@ -10,9 +10,9 @@
 #include "framework/ui/UIProgress.h"
 #include "framework/ui/UIRawImage.h"
 #include "launcher/internal/StreamingPicture.h"
-#include "platform/engine/time/Time.h"
 #include "platform/engine/io/Application.h"
 #include "platform/engine/log/Debug.h"
+#include "platform/engine/time/Time.h"
 
 namespace {
 
@@ -36,7 +36,8 @@ void GameUpdate::BindScreen() {
     downloadConfirm = container->GetControl<KX::UINode>("Dialogtongyongtishi");
     labDownloadText = container->GetControl<KX::UILabel>("UILabel-1945296");
     btnCancelDownload = container->GetControl<KX::UIButton>("UIButton2");
-    if (btnCancelDownload) btnCancelDownload->onClick.AddListener({this, &GameUpdate::OnBtnCancelDownloadClick});
+    if (btnCancelDownload)
+        btnCancelDownload->onClick.AddListener({this, &GameUpdate::OnBtnCancelDownloadClick});
     btnConfirmDownload = container->GetControl<KX::UIButton>("UIButton1");
     if (btnConfirmDownload)
         btnConfirmDownload->onClick.AddListener({this, &GameUpdate::OnBtnConfirmDownloadClick});

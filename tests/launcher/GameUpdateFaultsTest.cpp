@@ -29,7 +29,9 @@ protected:
             if (bundle.fileName.starts_with("code_")) return PackSys::ToHex(bundle.fileHash);
         return {};
     }
-    std::filesystem::path CacheBundles() const { return persistentData() / "pks" / "BasePackage" / "bundles"; }
+    std::filesystem::path CacheBundles() const {
+        return persistentData() / "pks" / "BasePackage" / "bundles";
+    }
     bool PartialInCache() const {
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator(CacheBundles(), error))
@@ -39,7 +41,10 @@ protected:
     // The road ended in the failed dialog, with nothing of DefaultPackage and no game entry.
     void ExpectFailedRoad(const GameUpdate* launcher, const std::string& errorStart) {
         ASSERT_TRUE(PumpUntil(
-            [&] { return launcher->started && !launcher->IsStartSequenceRunning() && !launcher->IsUpdateFlowRunning(); },
+            [&] {
+                return launcher->started && !launcher->IsStartSequenceRunning() &&
+                       !launcher->IsUpdateFlowRunning();
+            },
             30));
         EXPECT_TRUE(launcher->IsDownloadFailedShown());
         EXPECT_FALSE(launcher->GameEntered());
@@ -75,7 +80,8 @@ TEST_F(GameUpdateFaultsTest, NginxGoneMidDownloadFailsCleanlyAndTheNextRunResume
     EXPECT_NE(std::find_if(errors.begin(), errors.end(),
                            [&](const std::string& e) {
                                return e.starts_with("[UpdateLauncher] Download failed. file:" +
-                                                    CodeBundleOnCdn().filename().string() + " error:network error: ");
+                                                    CodeBundleOnCdn().filename().string() +
+                                                    " error:network error: ");
                            }),
               errors.end());
 
@@ -87,7 +93,8 @@ TEST_F(GameUpdateFaultsTest, NginxGoneMidDownloadFailsCleanlyAndTheNextRunResume
     ASSERT_TRUE(launcher->GameEntered()) << launcher->showText;
     const auto requests = nginx->Requests();
     const auto code = "/" + CodeBundleOnCdn().filename().string();
-    const auto resumed = std::find_if(requests.begin(), requests.end(), [&](const auto& r) { return r.path == code; });
+    const auto resumed =
+        std::find_if(requests.begin(), requests.end(), [&](const auto& r) { return r.path == code; });
     ASSERT_NE(resumed, requests.end());
     EXPECT_EQ(resumed->status, 206);
     EXPECT_TRUE(resumed->range.starts_with("bytes=")) << resumed->range;
@@ -105,8 +112,8 @@ TEST_F(GameUpdateFaultsTest, AFileWithTheWrongHashFailsAfterTheRetries) {
     ExpectFailedRoad(launcher, "Download package resources failed: ");
     const auto errors = log().Messages(LogType::Error);
     const auto perFile = std::count_if(errors.begin(), errors.end(), [&](const std::string& e) {
-        return e.starts_with("[UpdateLauncher] Download failed. file:" + CodeBundleOnCdn().filename().string() +
-                             " error:");
+        return e.starts_with(
+            "[UpdateLauncher] Download failed. file:" + CodeBundleOnCdn().filename().string() + " error:");
     });
     EXPECT_EQ(perFile, 1 + launcher->failedTryAgain);
     EXPECT_FALSE(std::filesystem::exists(CacheBundles() / CodeBundleHash()));
@@ -124,7 +131,10 @@ TEST_F(GameUpdateFaultsTest, AFullDiskFailsTheDownloadAndKeepsNothingHalfWritten
     setrlimit(RLIMIT_FSIZE, &small);
     auto* launcher = StartOnline();
     const bool ended = PumpUntil(
-        [&] { return launcher->started && !launcher->IsStartSequenceRunning() && !launcher->IsUpdateFlowRunning(); },
+        [&] {
+            return launcher->started && !launcher->IsStartSequenceRunning() &&
+                   !launcher->IsUpdateFlowRunning();
+        },
         30);
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
@@ -142,7 +152,8 @@ TEST_F(GameUpdateFaultsTest, ServerAnswersThatAreNotWhatTheyClaimEndInTheFailedD
     const std::vector<Case> cases = {
         {"manifest that does not restore",
          [](const std::filesystem::path& root) {
-             std::ofstream(root / "BasePackage_1.0.0.manifest", std::ios::binary | std::ios::trunc) << "\x1f\x8b garbage";
+             std::ofstream(root / "BasePackage_1.0.0.manifest", std::ios::binary | std::ios::trunc)
+                 << "\x1f\x8b garbage";
          },
          "Update package manifest failed: "},
         {"version text that is not a version",

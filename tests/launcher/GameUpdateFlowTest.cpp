@@ -40,13 +40,17 @@ TEST_F(GameUpdateFlowTest, OnWifiBothPackagesDownloadWithoutAQuestionAndTheGameI
     std::vector<std::string> road;
     for (const auto& line : statusLines)
         if (!line.starts_with("资源下载中")) road.push_back(line);
-    EXPECT_EQ(road, (std::vector<std::string>{"等待网络连接", "加载中 10%", "加载中 20%", "加载中 40%", "加载中 60%"}));
-    EXPECT_NE(std::find(statusLines.begin(), statusLines.end(),
-                        Base::Format("资源下载中{0:.2f}/{0:.2f}m (1/1)", BundleBytes(base, {"code"}) / 1048576.0)),
-              statusLines.end());
+    EXPECT_EQ(road, (std::vector<std::string>{"等待网络连接", "加载中 10%", "加载中 20%", "加载中 40%",
+                                              "加载中 60%"}));
+    EXPECT_NE(
+        std::find(statusLines.begin(), statusLines.end(),
+                  Base::Format("资源下载中{0:.2f}/{0:.2f}m (1/1)", BundleBytes(base, {"code"}) / 1048576.0)),
+        statusLines.end());
 
     for (const char* name : {"BasePackage", "DefaultPackage"})
-        EXPECT_EQ(Count(std::string("[UpdateLauncher] PackSys initialized. package:") + name + " mode:HostPlayMode"), 1u);
+        EXPECT_EQ(Count(std::string("[UpdateLauncher] PackSys initialized. package:") + name +
+                        " mode:HostPlayMode"),
+                  1u);
     EXPECT_EQ(Count("[UpdateLauncher] Package manifest updated. version:1.0.0"), 2u);
     EXPECT_EQ(Count("[UpdateLauncher] Resource hot update finished."), 2u);
     EXPECT_EQ(Reports(), (std::vector<std::string>{"app_start", "hot_update_start", "hot_update_finish",
@@ -54,8 +58,9 @@ TEST_F(GameUpdateFlowTest, OnWifiBothPackagesDownloadWithoutAQuestionAndTheGameI
     EXPECT_TRUE(log().Messages(LogType::Error).empty());
 
     // Every file came from the chosen root + "/" + its name; the untagged bundle of DefaultPackage stays.
-    std::vector<std::string> expected = {"/content/BasePackage.version", "/content/BasePackage_1.0.0.manifest",
-                                         "/content/DefaultPackage.version", "/content/DefaultPackage_1.0.0.manifest"};
+    std::vector<std::string> expected = {
+        "/content/BasePackage.version", "/content/BasePackage_1.0.0.manifest",
+        "/content/DefaultPackage.version", "/content/DefaultPackage_1.0.0.manifest"};
     for (const auto& bundle : base.manifest.Bundles())
         expected.push_back("/content/" + bundle.fileName);
     for (const auto& bundle : defaults.manifest.Bundles())
@@ -103,14 +108,15 @@ TEST_F(GameUpdateFlowTest, DecliningTenMebibytesCancelsQuietlyAndQuits) {
     // One asset sized so that its bundle file is exactly 10485760 bytes.
     const auto probe = Publish("BasePackage", {{"big/a.bin", "x"}}, {Rule("big", {"big/"})}, "0.1", false);
     const std::size_t overhead = probe.manifest.Bundles()[0].fileSize - 1;
-    const auto build =
-        Publish("BasePackage", {{"big/a.bin", std::string(10485760 - overhead, 'x')}}, {Rule("big", {"big/"})}, "1.0");
+    const auto build = Publish("BasePackage", {{"big/a.bin", std::string(10485760 - overhead, 'x')}},
+                               {Rule("big", {"big/"})}, "1.0");
     ASSERT_EQ(build.manifest.Bundles()[0].fileSize, 10485760u);
     StartCdn();
     auto* launcher = StartOnline(NetworkReachability::ReachableViaCarrierDataNetwork);
     ASSERT_TRUE(RunUntilSettled(launcher));
     ASSERT_TRUE(Asked(launcher));
-    EXPECT_EQ(launcher->labDownloadText->LabelText(), "当前处于非wifi环境，是否继续下载？\n需要下载10.00m的资源");
+    EXPECT_EQ(launcher->labDownloadText->LabelText(),
+              "当前处于非wifi环境，是否继续下载？\n需要下载10.00m的资源");
 
     Click("UIButton2");
     ASSERT_TRUE(PumpUntil([&] { return !launcher->IsUpdateFlowRunning(); }));
@@ -217,11 +223,13 @@ TEST_F(GameUpdateFlowTest, ProgressRecordsShowMebibytesFilesAndTheBar) {
         launcher->OnDownloadProgress({"BasePackage", 0, c.totalFiles, c.currentFiles, c.total, c.current});
         EXPECT_EQ(launcher->showText, c.text);
         EXPECT_NEAR(launcher->progressBar->Progress(), c.bar, 1e-6f) << c.text;
-        EXPECT_TRUE(log().Contains(Base::Format("[UpdateLauncher] Download progress: {0}/{1} files, {2}/{3} bytes",
-                                                c.currentFiles, c.totalFiles, c.current, c.total)));
+        EXPECT_TRUE(
+            log().Contains(Base::Format("[UpdateLauncher] Download progress: {0}/{1} files, {2}/{3} bytes",
+                                        c.currentFiles, c.totalFiles, c.current, c.total)));
     }
     GameUpdate::OnDownloadError({"BasePackage", "code_1.bundle", "HTTP/1.1 404 Not Found"});
-    EXPECT_TRUE(log().Contains("[UpdateLauncher] Download failed. file:code_1.bundle error:HTTP/1.1 404 Not Found"));
+    EXPECT_TRUE(
+        log().Contains("[UpdateLauncher] Download failed. file:code_1.bundle error:HTTP/1.1 404 Not Found"));
 }
 
 TEST_F(GameUpdateFlowTest, RemoteAddressesAreTheRootSlashFileAndBundlesOpenPastKxPacksOffset) {

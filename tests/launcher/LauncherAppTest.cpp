@@ -20,9 +20,12 @@ namespace {
 
 class LauncherAppTest : public KXTest::OnlineFlowFixture {
 protected:
-    std::vector<std::string> Arguments(const std::filesystem::path& data, std::vector<std::string> extra) const {
-        std::vector<std::string> arguments = {"--streaming-assets", streamingAssets().string(), "--persistent-data",
-                                              data.string(), "--identifier", "com.kx.test", "--version", "2.3.4"};
+    std::vector<std::string> Arguments(const std::filesystem::path& data,
+                                       std::vector<std::string> extra) const {
+        std::vector<std::string> arguments = {"--streaming-assets", streamingAssets().string(),
+                                              "--persistent-data",  data.string(),
+                                              "--identifier",       "com.kx.test",
+                                              "--version",          "2.3.4"};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         return arguments;
     }
@@ -46,10 +49,11 @@ TEST_F(LauncherAppTest, HelpTellsTheExitCodes) {
     LauncherProcess help({"--help"});
     EXPECT_EQ(help.Wait(), 0);
     const auto lines = help.Lines();
-    for (const char* code : {"  0  the launcher entered the game", "  2  the player quit", "  3  the download failed",
-                             "  4  still waiting"})
-        EXPECT_NE(std::find_if(lines.begin(), lines.end(), [&](const auto& l) { return l.starts_with(code); }),
-                  lines.end())
+    for (const char* code : {"  0  the launcher entered the game", "  2  the player quit",
+                             "  3  the download failed", "  4  still waiting"})
+        EXPECT_NE(
+            std::find_if(lines.begin(), lines.end(), [&](const auto& l) { return l.starts_with(code); }),
+            lines.end())
             << code;
 }
 
@@ -82,12 +86,14 @@ TEST_F(LauncherAppTest, TheExitCodeTellsHowTheRunEnded) {
         EXPECT_EQ(CountOf(printed, "等待网络连接"), 1u) << c.name;
         EXPECT_EQ(CountOf(printed, ask), c.asked ? 1u : 0u) << c.name;
         EXPECT_EQ(CountOf(printed, "game entry: EnterGame()"), c.exitCode == 0 ? 1u : 0u) << c.name;
-        for (std::size_t l = 1; l < printed.size(); ++l) EXPECT_NE(printed[l], printed[l - 1]) << c.name;
+        for (std::size_t l = 1; l < printed.size(); ++l)
+            EXPECT_NE(printed[l], printed[l - 1]) << c.name;
     }
     // Not a terminal: plain lines only, no progress line redrawn in place.
     LauncherProcess plain(Arguments(persistentData() / "plain", {"--network", "wifi"}));
     EXPECT_EQ(plain.Wait(), 0);
-    for (const auto& line : plain.Lines()) EXPECT_EQ(line.find('\r'), std::string::npos) << line;
+    for (const auto& line : plain.Lines())
+        EXPECT_EQ(line.find('\r'), std::string::npos) << line;
 }
 
 TEST_F(LauncherAppTest, AFailedDownloadEndsWithItsOwnExitCode) {
@@ -105,12 +111,13 @@ TEST_F(LauncherAppTest, KilledMidDownloadTheNextRunFetchesOnlyWhatIsMissing) {
     std::vector<BundleRule> rules;
     for (int i = 0; i < 6; ++i) {
         const std::string address = "Assets/Data/part" + std::to_string(i) + ".bytes";
-        assets[address] = KXTest::Filler(static_cast<std::size_t>(12000 + i * 14000), static_cast<char>('a' + i));
+        assets[address] =
+            KXTest::Filler(static_cast<std::size_t>(12000 + i * 14000), static_cast<char>('a' + i));
         rules.push_back(Rule("part" + std::to_string(i), {address}));
     }
     base = Publish("BasePackage", assets, rules, "1.0.0");
-    defaults = Publish("DefaultPackage", {{"Assets/UI/main.txt", "main"}}, {Rule("ui", {"Assets/UI/"}, {"buildin"})},
-                       "1.0.0");
+    defaults = Publish("DefaultPackage", {{"Assets/UI/main.txt", "main"}},
+                       {Rule("ui", {"Assets/UI/"}, {"buildin"})}, "1.0.0");
     const auto index = persistentData() / "pks" / "BasePackage" / "bundles" / "index";
     auto slow = std::make_unique<NginxProcess>(cdnFolder(), KXTest::NginxOptions{20000, 4000});
     StartCdn(slow->Url());
@@ -130,7 +137,8 @@ TEST_F(LauncherAppTest, KilledMidDownloadTheNextRunFetchesOnlyWhatIsMissing) {
     std::set<std::string> stored;
     {
         std::ifstream in(index);
-        for (std::string hash, size; in >> hash >> size;) stored.insert(hash);
+        for (std::string hash, size; in >> hash >> size;)
+            stored.insert(hash);
     }
     ASSERT_GE(stored.size(), 2u);
     ASSERT_LT(stored.size(), 6u);

@@ -19,7 +19,8 @@
 
 namespace KXTest {
 
-BundleRule Rule(std::string name, std::vector<std::string> assets, std::vector<std::string> tags, bool buildin) {
+BundleRule Rule(std::string name, std::vector<std::string> assets, std::vector<std::string> tags,
+                bool buildin) {
     BundleRule rule;
     rule.name = std::move(name);
     rule.assets = std::move(assets);

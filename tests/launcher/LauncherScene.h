@@ -41,7 +41,9 @@ protected:
     LauncherSceneFixture();
     ~LauncherSceneFixture() override;
 
-    static std::filesystem::path SceneFolder() { return std::filesystem::path(KX_SOURCE_DIR) / "demo" / "scenes"; }
+    static std::filesystem::path SceneFolder() {
+        return std::filesystem::path(KX_SOURCE_DIR) / "demo" / "scenes";
+    }
     // Loads "Update" into the active scene; its launcher starts with the next frame.
     GameUpdate* LoadUpdateScene();
 

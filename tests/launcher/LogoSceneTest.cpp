@@ -33,7 +33,8 @@ TEST_F(LogoSceneTest, LoadsUpdateOnceOnTheFirstFramePastTwoSeconds) {
 }
 
 TEST_F(LogoSceneTest, SplashTakesItsPictureSizeAndGrowsByATenth) {
-    ASSERT_TRUE(KXTest::WritePicture(streamingAssets() / "gamesplash.png", KXTest::PictureFormat::Png, 320, 180));
+    ASSERT_TRUE(
+        KXTest::WritePicture(streamingAssets() / "gamesplash.png", KXTest::PictureFormat::Png, 320, 180));
     ASSERT_TRUE(PumpUntil([&] { return logo->logoTexture && logo->logoTexture->texture() != nullptr; }));
     auto* widget = logo->logoTexture.get();
     EXPECT_EQ(widget->color(), Engine::Color(1, 1, 1, 1));

@@ -13,7 +13,6 @@
 
 namespace KXTest {
 
-
 inline std::string Filler(std::size_t size, char seed) {
     std::string text(size, seed);
     for (std::size_t i = 0; i < size; ++i)
@@ -41,10 +40,12 @@ protected:
                        {{"Assets/ResourcesAB/AOTAssembly/allaot.txt", "mscorlib|"},
                         {"Assets/ResourcesAB/Code/Game.dll.bytes", Filler(40000, 'g')}},
                        {Rule("code", {"Assets/ResourcesAB/"}, {}, baseBuiltIn)}, "1.0.0", true, baseBuiltIn);
-        defaults = Publish("DefaultPackage",
-                           {{"Assets/UI/main.txt", "main screen"}, {"Assets/UI/big.bytes", Filler(30000, 'u')},
-                            {"Assets/Levels/1.txt", Filler(50000, 'l')}},
-                           {Rule("ui", {"Assets/UI/"}, {"buildin"}), Rule("levels", {"Assets/Levels/"})}, "1.0.0");
+        defaults =
+            Publish("DefaultPackage",
+                    {{"Assets/UI/main.txt", "main screen"},
+                     {"Assets/UI/big.bytes", Filler(30000, 'u')},
+                     {"Assets/Levels/1.txt", Filler(50000, 'l')}},
+                    {Rule("ui", {"Assets/UI/"}, {"buildin"}), Rule("levels", {"Assets/Levels/"})}, "1.0.0");
     }
     // With `contentRoot` the lookup answer names that server instead of kx-cdn's own "/content".
     void StartCdn(const std::optional<std::string>& contentRoot = std::nullopt) {
@@ -53,7 +54,8 @@ protected:
         if (contentRoot) arguments.insert(arguments.end(), {"--cdn", *contentRoot});
         cdn = std::make_unique<CdnProcess>(arguments);
     }
-    GameUpdate* StartOnline(Engine::NetworkReachability network = Engine::NetworkReachability::ReachableViaLocalAreaNetwork) {
+    GameUpdate* StartOnline(
+        Engine::NetworkReachability network = Engine::NetworkReachability::ReachableViaLocalAreaNetwork) {
         Engine::Application::SetInternetReachability(network);
         WriteConfig(R"({"resType":2,"getCDNPath":")" + cdn->Url("/getcdn") + "\"}");
         return LoadUpdateScene();
@@ -65,7 +67,8 @@ protected:
     std::vector<std::string> ContentRequests() const {
         std::vector<std::string> paths;
         for (const auto& request : cdn->Requests())
-            if (request.starts_with("GET /content/")) paths.push_back(request.substr(4, request.find('?') - 4));
+            if (request.starts_with("GET /content/"))
+                paths.push_back(request.substr(4, request.find('?') - 4));
         return paths;
     }
     bool Asked(const GameUpdate* launcher) const {
@@ -75,6 +78,5 @@ protected:
     BuildResult base, defaults;
     std::unique_ptr<CdnProcess> cdn;
 };
-
 
 } // namespace KXTest

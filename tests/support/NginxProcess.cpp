@@ -80,8 +80,8 @@ NginxProcess::NginxProcess(std::filesystem::path root, NginxOptions options) {
         if (pid_ < 0) throw std::runtime_error("fork failed");
         if (pid_ == 0) {
             prctl(PR_SET_PDEATHSIG, SIGKILL);
-            execl(programText.c_str(), programText.c_str(), "-p", prefix.c_str(), "-c", configText.c_str(), "-e",
-                  errors.c_str(), static_cast<char*>(nullptr));
+            execl(programText.c_str(), programText.c_str(), "-p", prefix.c_str(), "-c", configText.c_str(),
+                  "-e", errors.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);

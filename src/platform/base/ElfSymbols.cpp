@@ -60,8 +60,8 @@ std::shared_ptr<const ElfSymbols> ElfSymbols::Of(const std::filesystem::path& fi
     auto table = std::make_shared<ElfSymbols>();
     const Mapping elf(file);
     const auto* header = elf.At<Elf64_Ehdr>(0);
-    if (header && std::memcmp(header->e_ident, ELFMAG, SELFMAG) == 0 && header->e_ident[EI_CLASS] == ELFCLASS64 &&
-        header->e_shentsize == sizeof(Elf64_Shdr)) {
+    if (header && std::memcmp(header->e_ident, ELFMAG, SELFMAG) == 0 &&
+        header->e_ident[EI_CLASS] == ELFCLASS64 && header->e_shentsize == sizeof(Elf64_Shdr)) {
         const auto* sections = elf.At<Elf64_Shdr>(header->e_shoff, header->e_shnum);
         for (unsigned i = 0; sections && i < header->e_shnum; ++i) {
             const Elf64_Shdr& section = sections[i];
@@ -72,10 +72,13 @@ std::shared_ptr<const ElfSymbols> ElfSymbols::Of(const std::filesystem::path& fi
             if (!names || !symbols) continue;
             for (uint64_t s = 0; s < section.sh_size / sizeof(Elf64_Sym); ++s) {
                 const Elf64_Sym& symbol = symbols[s];
-                if (ELF64_ST_TYPE(symbol.st_info) != STT_FUNC || symbol.st_value == 0 || symbol.st_name >= strings.sh_size)
+                if (ELF64_ST_TYPE(symbol.st_info) != STT_FUNC || symbol.st_value == 0 ||
+                    symbol.st_name >= strings.sh_size)
                     continue;
                 const char* name = names + symbol.st_name;
-                table->symbols_.push_back({symbol.st_value, symbol.st_size, std::string(name, strnlen(name, strings.sh_size - symbol.st_name))});
+                table->symbols_.push_back(
+                    {symbol.st_value, symbol.st_size,
+                     std::string(name, strnlen(name, strings.sh_size - symbol.st_name))});
             }
         }
     }

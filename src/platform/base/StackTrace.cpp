@@ -23,7 +23,8 @@ constexpr int kMaxFrames = 48;
 
 std::string Demangled(const char* symbol) {
     int status = 0;
-    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(symbol, nullptr, nullptr, &status), std::free);
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(symbol, nullptr, nullptr, &status),
+                                                std::free);
     return status == 0 && name ? std::string(name.get()) : std::string(symbol);
 }
 
@@ -33,7 +34,8 @@ std::string FrameText(void* address) {
     if (info.dli_sname) return Demangled(info.dli_sname);
     if (!info.dli_fname) return fmt::format("{}", address);
     // A return address points just past its call; the call itself lies in the calling function.
-    const auto offset = reinterpret_cast<std::uintptr_t>(address) - reinterpret_cast<std::uintptr_t>(info.dli_fbase);
+    const auto offset =
+        reinterpret_cast<std::uintptr_t>(address) - reinterpret_cast<std::uintptr_t>(info.dli_fbase);
     // The program itself is named as it was started, which need not be a path from here.
     const std::string file =
         *info.dli_fname && std::filesystem::exists(info.dli_fname) ? info.dli_fname : "/proc/self/exe";

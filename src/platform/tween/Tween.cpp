@@ -63,7 +63,8 @@ void Tweener::Tick(float deltaTime) {
     if (onUpdate_) onUpdate_(value_);
 }
 
-std::shared_ptr<Tweener> To(float from, float to, float duration, Tweener::UpdateCallback onUpdate, Ease ease) {
+std::shared_ptr<Tweener> To(float from, float to, float duration, Tweener::UpdateCallback onUpdate,
+                            Ease ease) {
     auto tween = std::make_shared<Tweener>(from, to, duration, ease, std::move(onUpdate));
     Playing().push_back(tween);
     // Idempotent; also registers again on a runtime that was reset.

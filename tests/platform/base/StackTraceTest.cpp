@@ -16,6 +16,7 @@ namespace {
 TEST(StackTraceTest, NamesFunctionsThatOnlyTheSymbolTableKnows) {
     const std::string text = TraceFromAHiddenFunction();
     EXPECT_NE(text.find("TraceFromAHiddenFunction"), std::string::npos) << text;
-    EXPECT_NE(text.find("StackTraceTest_NamesFunctionsThatOnlyTheSymbolTableKnows_Test::TestBody"), std::string::npos)
+    EXPECT_NE(text.find("StackTraceTest_NamesFunctionsThatOnlyTheSymbolTableKnows_Test::TestBody"),
+              std::string::npos)
         << text;
 }

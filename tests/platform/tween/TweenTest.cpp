@@ -13,7 +13,8 @@ class TweenTest : public KXTest::EngineFixture {};
 } // namespace
 
 TEST_F(TweenTest, EasingsRunFromZeroToOne) {
-    for (auto ease : {Tween::Ease::Linear, Tween::Ease::InQuad, Tween::Ease::OutQuad, Tween::Ease::InOutQuad}) {
+    for (auto ease :
+         {Tween::Ease::Linear, Tween::Ease::InQuad, Tween::Ease::OutQuad, Tween::Ease::InOutQuad}) {
         EXPECT_FLOAT_EQ(Tween::Evaluate(ease, 0.0f), 0.0f);
         EXPECT_FLOAT_EQ(Tween::Evaluate(ease, 1.0f), 1.0f);
         EXPECT_FLOAT_EQ(Tween::Evaluate(ease, 2.0f), 1.0f);
@@ -25,7 +26,8 @@ TEST_F(TweenTest, EasingsRunFromZeroToOne) {
 
 TEST_F(TweenTest, TheFrameLoopTicksItToItsEndValueOnce) {
     std::vector<float> values;
-    auto tween = Tween::To(1.0f, 1.1f, 2.0f, [&](float v) { values.push_back(v); }, Tween::Ease::Linear);
+    auto tween = Tween::To(
+        1.0f, 1.1f, 2.0f, [&](float v) { values.push_back(v); }, Tween::Ease::Linear);
     EXPECT_TRUE(values.empty());
     StepFrames(2, 0.5f);
     ASSERT_EQ(values.size(), 2u);

@@ -16,7 +16,7 @@ public:
     static std::shared_ptr<const ElfSymbols> Of(const std::filesystem::path& file);
 
     struct Found {
-        std::string name; // mangled
+        std::string name;     // mangled
         std::uint64_t offset; // into the function
     };
     // The function covering `offset` (an address less the file's load base).
