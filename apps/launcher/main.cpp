@@ -21,7 +21,7 @@
 #include "platform/engine/core/SceneManager.h"
 #include "platform/engine/io/Application.h"
 #include "platform/engine/scenefile/SceneFile.h"
-#include "platform/engine/ui/EventSystem.h"
+#include "platform/engine/ui/PointerInput.h"
 #include "platform/engine/ui/RectTransform.h"
 
 namespace {

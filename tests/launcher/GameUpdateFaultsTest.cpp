@@ -70,7 +70,7 @@ TEST_F(GameUpdateFaultsTest, NginxGoneMidDownloadFailsCleanlyAndTheNextRunResume
     if (!NginxProcess::Program()) GTEST_SKIP() << "nginx is not installed (./kx deps installs nginx-light)";
     PublishBoth();
     auto nginx = std::make_unique<NginxProcess>(cdnFolder(), KXTest::NginxOptions{20000, 10000});
-    StartCdn(nginx->Url());
+    StartCdn(nginx->Url("/content"));
     auto* launcher = StartOnline();
     ASSERT_TRUE(PumpUntil([&] { return PartialInCache(); }, 20));
     nginx->Stop();
@@ -87,12 +87,12 @@ TEST_F(GameUpdateFaultsTest, NginxGoneMidDownloadFailsCleanlyAndTheNextRunResume
 
     NextRun();
     nginx = std::make_unique<NginxProcess>(cdnFolder());
-    StartCdn(nginx->Url());
+    StartCdn(nginx->Url("/content"));
     launcher = StartOnline();
     ASSERT_TRUE(RunUntilSettled(launcher, 30));
     ASSERT_TRUE(launcher->GameEntered()) << launcher->showText;
     const auto requests = nginx->Requests();
-    const auto code = "/" + CodeBundleOnCdn().filename().string();
+    const auto code = "/content/" + CodeBundleOnCdn().filename().string();
     const auto resumed =
         std::find_if(requests.begin(), requests.end(), [&](const auto& r) { return r.path == code; });
     ASSERT_NE(resumed, requests.end());

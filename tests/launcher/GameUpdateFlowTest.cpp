@@ -106,7 +106,7 @@ TEST_F(GameUpdateFlowTest, NothingToDownloadForBasePackageAsksFirstForDefaultPac
 
 TEST_F(GameUpdateFlowTest, DecliningTenMebibytesCancelsQuietlyAndQuits) {
     // One asset sized so that its bundle file is exactly 10485760 bytes.
-    const auto probe = Publish("BasePackage", {{"big/a.bin", "x"}}, {Rule("big", {"big/"})}, "0.1", false);
+    const auto probe = Publish("BasePackage", {{"big/a.bin", "x"}}, {Rule("big", {"big/"})}, "0.1");
     const std::size_t overhead = probe.manifest.Bundles()[0].fileSize - 1;
     const auto build = Publish("BasePackage", {{"big/a.bin", std::string(10485760 - overhead, 'x')}},
                                {Rule("big", {"big/"})}, "1.0");

@@ -120,7 +120,7 @@ TEST_F(LauncherAppTest, KilledMidDownloadTheNextRunFetchesOnlyWhatIsMissing) {
                        {Rule("ui", {"Assets/UI/"}, {"buildin"})}, "1.0.0");
     const auto index = persistentData() / "pks" / "BasePackage" / "bundles" / "index";
     auto slow = std::make_unique<NginxProcess>(cdnFolder(), KXTest::NginxOptions{20000, 4000});
-    StartCdn(slow->Url());
+    StartCdn(slow->Url("/content"));
     WriteConfig(R"({"resType":2,"getCDNPath":")" + cdn->Url("/getcdn") + "\"}");
     {
         LauncherProcess first(Arguments(persistentData(), {"--network", "wifi"}));
@@ -146,13 +146,13 @@ TEST_F(LauncherAppTest, KilledMidDownloadTheNextRunFetchesOnlyWhatIsMissing) {
     slow.reset();
     NginxProcess fast(cdnFolder());
     cdn.reset();
-    StartCdn(fast.Url());
+    StartCdn(fast.Url("/content"));
     WriteConfig(R"({"resType":2,"getCDNPath":")" + cdn->Url("/getcdn") + "\"}");
     LauncherProcess second(Arguments(persistentData(), {"--network", "wifi"}));
     EXPECT_EQ(second.Wait(), 0) << second.Errors();
     std::set<std::string> fetched;
     for (const auto& request : fast.Requests())
-        if (request.path.ends_with(".bundle")) fetched.insert(request.path.substr(1));
+        if (request.path.ends_with(".bundle")) fetched.insert(request.path.substr(std::string("/content/").size()));
     // What the first run stored is not fetched again; a file it had wholly received but not yet stored
     // may be taken from its partial copy without a request.
     for (const auto& bundle : base.manifest.Bundles())

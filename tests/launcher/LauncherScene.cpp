@@ -12,7 +12,7 @@
 #include "platform/engine/core/ComponentRegistry.h"
 #include "platform/engine/render/Screen.h"
 #include "platform/engine/scenefile/SceneFile.h"
-#include "platform/engine/ui/EventSystem.h"
+#include "platform/engine/ui/PointerInput.h"
 #include "platform/engine/ui/RectTransform.h"
 #include "platform/packages/FileIO.h"
 #include "platform/packages/PackSys.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "CdnProcess.h"
+#include "support/CdnProcess.h"
 #include "LauncherScene.h"
 #include "platform/base/Format.h"
 

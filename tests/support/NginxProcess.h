@@ -1,8 +1,7 @@
 #pragma once
-// nginx from Debian serving a folder on a free 127.0.0.1 port, as a studio would put it in front of its
-// CDN: strong ETags, Range and If-Range answered as CDNs do. It runs in the foreground as one process
-// with a generated configuration for the life of the object; its access log is read back.
-#include <chrono>
+// nginx from the system, serving a folder under "/content/" on a free loopback port for the life of the
+// object: the static server a studio puts in front of its CDN, to hold our own server and client to.
+// Its answers may be slowed, it can be stopped early (a server gone), and its access log is read back.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,23 +14,23 @@
 namespace KXTest {
 
 struct NginxOptions {
-    // Bytes per second for each answer once `limitRateAfter` bytes are sent; 0: unlimited.
+    // Bytes per second for each answer once `limitRateAfter` bytes of it are sent; 0: unlimited.
     std::size_t limitRate = 0;
     std::size_t limitRateAfter = 0;
 };
 
 class NginxProcess {
 public:
-    // The nginx program, or nothing when it is not installed (./kx deps installs it).
-    static std::optional<std::filesystem::path> Program();
+    // None when nginx is not installed; throws when it is but does not start.
+    static std::optional<std::string> Program();
 
-    NginxProcess(std::filesystem::path root, NginxOptions options = {});
+    explicit NginxProcess(const std::filesystem::path& content, NginxOptions options = {});
     ~NginxProcess();
     NginxProcess(const NginxProcess&) = delete;
     NginxProcess& operator=(const NginxProcess&) = delete;
 
-    // "http://127.0.0.1:<port>" followed by `path`.
-    std::string Url(std::string_view path = "") const;
+    std::string Url(std::string_view path) const;
+    int port() const { return port_; }
     // Ends the server at once, with its connections.
     void Stop();
 
@@ -48,5 +47,8 @@ private:
     pid_t pid_ = -1;
     int port_ = 0;
 };
+
+// A port nothing listens on now (bound and released by the kernel's choice).
+int FreeLoopbackPort();
 
 } // namespace KXTest
