@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <fstream>
 
+#include <nlohmann/json.hpp>
+
 #include "OnlineFlow.h"
 #include "framework/ui/UILabel.h"
 #include "framework/ui/UIProgress.h"
@@ -84,12 +86,24 @@ TEST_F(GameUpdateFlowTest, OnMobileDataOneQuestionForBothPackages) {
     ASSERT_TRUE(Asked(launcher));
     EXPECT_EQ(launcher->labDownloadText->LabelText(), AskText(BundleBytes(base, {"code"})));
     EXPECT_EQ(PackSys::GetPackage("DefaultPackage"), nullptr);
+    // The player takes over three seconds to answer; the reported time includes them.
+    StepFrames(200);
     Click("UIButton1");
     Step();
     ASSERT_TRUE(RunUntilSettled(launcher));
     EXPECT_TRUE(launcher->GameEntered());
     EXPECT_FALSE(launcher->IsDownloadConfirmShown());
     EXPECT_EQ(Count("[UpdateLauncher] Resource hot update finished."), 2u);
+    std::vector<nlohmann::json> finished;
+    for (const auto& call : KXTest::SceneLauncher::bridge->calls) {
+        if (!call.starts_with("Report ")) continue;
+        const auto report = nlohmann::json::parse(call.substr(7));
+        if (report.at("eventType") == "hot_update_finish")
+            finished.push_back(nlohmann::json::parse(report.at("eventData").get<std::string>()));
+    }
+    ASSERT_EQ(finished.size(), 2u);
+    EXPECT_GE(finished[0].at("updatetime").get<int>(), 3);
+    EXPECT_EQ(finished[0].at("update_size").get<int>(), 0); // 40 KB: truncated to whole MiB
 }
 
 TEST_F(GameUpdateFlowTest, NothingToDownloadForBasePackageAsksFirstForDefaultPackage) {
