@@ -4,7 +4,7 @@
 #include <iostream>
 #include <limits>
 
-#include "platform/engine/core/Runtime.h"
+#include "platform/engine/time/Time.h"
 
 void ScreenOutput::AddOptions(CLI::App& app) {
     app.add_flag("--window", window_, "show the launcher in a resizable window; closing it quits");
@@ -36,8 +36,9 @@ bool ScreenOutput::Start() {
     return true;
 }
 
-bool ScreenOutput::AfterFrame(double seconds) {
+bool ScreenOutput::AfterFrame() {
     if (!renderer_) return true;
+    const double seconds = Engine::Time::realtimeSinceStartupAsDouble();
     if (!renderer_->PumpEvents()) return false;
     const bool due = next_ < shots_.size() && seconds >= shots_[next_].at;
     // Headless, a picture is drawn only when one is written.

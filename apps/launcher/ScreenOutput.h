@@ -17,9 +17,9 @@ public:
     // Opens the window or the headless picture, as the options ask; false (with the reason printed) when
     // the window cannot be opened.
     bool Start();
-    // After each frame, at `seconds` of real time: window events, drawing, screenshots that are due.
+    // After each frame: window events, drawing, the screenshots due by now (real time since start).
     // False once the window was closed.
-    bool AfterFrame(double seconds);
+    bool AfterFrame();
     // After the last frame: writes the screenshots still owed.
     void Finish();
     // Whether the run goes on although the launcher settled: while the window is open.

@@ -30,6 +30,7 @@ LAYERS = [
     "platform/engine/screen",
     "platform/nrbf",
     "platform/packages",
+    "platform/tween",
     "framework/core",
     "framework/ui",
     "framework/effects",
