@@ -1,5 +1,7 @@
 // kx-launcher --screenshot FILE --at SECONDS, headless: one 1920x1080 PNG per pair, at its time or,
 // when the run ends first, of its last frame.
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -21,9 +23,12 @@ TEST(ScreenshotOption, WritesOnePngPerPairHeadless) {
     const auto last = dir.path() / "last.png";
     const std::string command = std::string(KX_BINARY_DIR "/bin/kx-launcher") + " --streaming-assets " +
                                 (dir.path() / "sa").string() + " --persistent-data " + (dir.path() / "pd").string() +
-                                " --network none --seconds 0.6 --screenshot " + second.string() + " --at 0.4" +
+                                " --scenes " KX_SOURCE_DIR "/demo/scenes --network none --seconds 0.6 --screenshot " + second.string() + " --at 0.4" +
                                 " --screenshot " + first.string() + " --at 0.1 --screenshot " + last.string() + " --at 60 > " + (dir.path() / "out").string();
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    // Without a network the launcher is still waiting when the run ends.
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 4);
     for (const auto& file : {first, second, last}) {
         std::ifstream in(file, std::ios::binary);
         const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -105,6 +105,8 @@ SDL_Texture* SdlBackend::TextureFor(const std::shared_ptr<const Texture2D>& text
     }
     SDL_UpdateTexture(made, nullptr, texture->pixels().data(), texture->width() * 4);
     SDL_SetTextureBlendMode(made, SDL_BLENDMODE_BLEND);
+    // Pictures shown larger or smaller than they are stay smooth.
+    SDL_SetTextureScaleMode(made, SDL_ScaleModeLinear);
     textures_.emplace(texture.get(), Held{texture, made});
     return made;
 }
