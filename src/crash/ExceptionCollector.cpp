@@ -5,17 +5,24 @@
 #endif
 #include "crash/ExceptionCollector.h"
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <exception>
 #include <stop_token>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <xxhash.h>
 
 #include "crash/ExceptionCatcher.h"
+#include "crash/NativeCrashHandler.h"
+#include "crash/internal/CrashFile.h"
+#include "crash/internal/NativeCrashReport.h"
+#include "crash/internal/ReportQueue.h"
+#include "crash/internal/Symbolizer.h"
 #include "platform/base/Errors.h"
 #include "platform/base/Utf16.h"
 
@@ -79,12 +86,28 @@ std::int64_t UnixSeconds() {
         .count();
 }
 
-// Empty, keeping the text's storage for the record's next use.
+// A recycled record keeps this much of a text's storage for its next use; more is given back, so that
+// records once filled by huge messages do not hold on to their memory.
+constexpr std::size_t kKeptCapacity = 4096;
+
+void Clear(std::string& text) {
+    if (text.capacity() > kKeptCapacity)
+        std::string().swap(text);
+    else
+        text.clear();
+}
+
 void Clear(std::optional<std::string>& text) {
     if (text)
-        text->clear();
+        Clear(*text);
     else
         text.emplace();
+}
+
+// What a record holds in texts, as counted against the bound.
+std::int64_t BytesOf(const ExceptionInfo& info) {
+    return static_cast<std::int64_t>(info.stackTrace.value_or("").size() + info.logString.value_or("").size() +
+                                     info.roleName.size() + info.account.size());
 }
 
 void Count(ExceptionInfo& info) {
@@ -93,7 +116,9 @@ void Count(ExceptionInfo& info) {
 
 } // namespace
 
-ExceptionCollector::ExceptionCollector() = default;
+ExceptionCollector::ExceptionCollector(std::filesystem::path reportFolder, std::filesystem::path crashFolder)
+    : crashFolder_(std::move(crashFolder)),
+      sendStrs(std::make_unique<CrashInternal::ReportQueue>(std::move(reportFolder))) {}
 ExceptionCollector::~ExceptionCollector() = default;
 
 void ExceptionCollector::HandleLogThreaded(const std::string& logString, const std::string& stackTrace,
@@ -119,12 +144,20 @@ void ExceptionCollector::SaveException(std::string_view message, std::string_vie
         // Filled outside the lock, so other lines of this shard need not wait for the copies.
         const std::int32_t stackLength = ExceptionCatcher::StackLength();
         if (stackLength < 0) throw Base::ArgumentOutOfRangeException("StackLength must not be negative");
+        const auto kept = Base::Utf16Prefix(stackTrace, static_cast<std::size_t>(stackLength));
+        auto role = ExceptionCatcher::RoleName();
+        auto account = ExceptionCatcher::Account();
+        const auto bytes = static_cast<std::int64_t>(kept.size() + message.size() + role.size() + account.size());
+        if (!Reserve(bytes)) {
+            droppedCount_.fetch_add(1, std::memory_order_relaxed);
+            return;
+        }
         auto info = FetchInfo(key);
-        info->roleName = ExceptionCatcher::RoleName();
-        info->account = ExceptionCatcher::Account();
+        info->roleName = std::move(role);
+        info->account = std::move(account);
         info->time = UnixSeconds();
         info->logType = type;
-        info->stackTrace = Base::Utf16Prefix(stackTrace, static_cast<std::size_t>(stackLength));
+        info->stackTrace = kept;
         info->logString = message;
         info->count = 1;
 
@@ -134,6 +167,7 @@ void ExceptionCollector::SaveException(std::string_view message, std::string_vie
             // Another thread recorded the same failure meanwhile.
             Count(*entry->second);
             lock.unlock();
+            Release(1, bytes);
             RecycleInfo(key, std::move(info));
         }
     } catch (...) {
@@ -156,25 +190,132 @@ void ExceptionCollector::RecycleInfo(std::uint32_t key, std::unique_ptr<Exceptio
     Clear(info->logType);
     Clear(info->stackTrace);
     Clear(info->logString);
-    info->roleName.clear();
-    info->account.clear();
+    Clear(info->roleName);
+    Clear(info->account);
     info->count = 0;
+    info->nativeCrash = false;
+    info->droppedCount = 0;
+    info->droppedReports = 0;
     ShardOf(key).freeInfosQueue.enqueue(std::move(info));
+}
+
+bool ExceptionCollector::Reserve(std::int64_t bytes) {
+    if (storedInfos_.fetch_add(1, std::memory_order_relaxed) >= kMaxInfos) {
+        storedInfos_.fetch_sub(1, std::memory_order_relaxed);
+        return false;
+    }
+    if (storedBytes_.fetch_add(bytes, std::memory_order_relaxed) + bytes > kMaxInfoBytes) {
+        Release(1, bytes);
+        return false;
+    }
+    return true;
+}
+
+void ExceptionCollector::Release(std::int64_t records, std::int64_t bytes) {
+    storedInfos_.fetch_sub(records, std::memory_order_relaxed);
+    storedBytes_.fetch_sub(bytes, std::memory_order_relaxed);
+}
+
+void ExceptionCollector::CountDropped(const CrashInternal::Dropped& dropped) {
+    droppedCount_.fetch_add(dropped.count, std::memory_order_relaxed);
+    droppedReports_.fetch_add(dropped.reports, std::memory_order_relaxed);
+}
+
+void ExceptionCollector::RestoreEarlierRun() {
+    std::vector<CrashInternal::NewReport> crashes;
+    CrashInternal::Dropped dropped;
+    if (!crashFolder_.empty()) {
+        std::error_code ec;
+        std::vector<std::filesystem::path> files;
+        for (const auto& item : std::filesystem::directory_iterator(crashFolder_, ec))
+            if (item.path().extension() == CrashInternal::kCrashFileSuffix) files.push_back(item.path());
+        // Named by time: the newest are kept when a crash loop left many.
+        std::sort(files.begin(), files.end());
+        const std::size_t excess = files.size() > kMaxCrashFiles ? files.size() - kMaxCrashFiles : 0;
+        CrashInternal::Symbolizer symbolizer(NativeCrashHandler::SymbolFolders());
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            const auto record = i < excess ? std::nullopt : CrashInternal::ReadCrashFile(files[i]);
+            if (!record) {
+                if (i < excess) dropped += CrashInternal::Dropped{1, 1};
+                std::filesystem::remove(files[i], ec);
+                continue;
+            }
+            crashes.push_back({.text = ToJson(CrashInternal::NativeCrashReport(*record, symbolizer)),
+                               .count = 1,
+                               .crashFile = files[i]});
+        }
+    }
+    dropped += sendStrs->Restore(std::move(crashes));
+    CountDropped(dropped);
+    droppedKept_ = true; // an earlier run may have left counts on disk
 }
 
 void ExceptionCollector::FlushInfos() {
     std::lock_guard pass(passMutex);
+    if (!restored_) {
+        restored_ = true;
+        RestoreEarlierRun();
+    }
+
+    std::vector<std::pair<std::uint32_t, std::unique_ptr<ExceptionInfo>>> taken;
     for (Shard& shard : infos) {
-        InfoMap taken;
+        InfoMap map;
         {
             std::lock_guard lock(shard.mutex);
-            taken.swap(shard.infos);
+            map.swap(shard.infos);
         }
-        for (auto& [key, info] : taken) {
-            sendStrs.enqueue(ToJson(*info));
-            RecycleInfo(key, std::move(info));
+        std::int64_t bytes = 0;
+        for (auto& [key, info] : map) {
+            bytes += BytesOf(*info);
+            taken.emplace_back(key, std::move(info));
         }
+        Release(static_cast<std::int64_t>(map.size()), bytes);
     }
+
+    std::vector<CrashInternal::NewReport> reports;
+    reports.reserve(taken.size());
+    for (const auto& [key, info] : taken)
+        reports.push_back({.text = ToJson(*info), .count = info->count});
+
+    // The newest reports win: as many as fit, counted from the end; the ones before them are dropped now.
+    std::size_t kept = 0;
+    std::size_t keptBytes = 0;
+    while (kept < reports.size() && kept < CrashInternal::ReportQueue::kMaxReports &&
+           keptBytes + reports[reports.size() - 1 - kept].text.size() <= CrashInternal::ReportQueue::kMaxBytes)
+        keptBytes += reports[reports.size() - 1 - kept++].text.size();
+    const std::size_t first = reports.size() - kept;
+    CrashInternal::Dropped dropped;
+    for (std::size_t i = 0; i < first; ++i)
+        dropped += CrashInternal::Dropped{reports[i].count, 1};
+    dropped += sendStrs->MakeRoom(kept, keptBytes);
+    dropped += CrashInternal::Dropped{droppedCount_.exchange(0, std::memory_order_relaxed),
+                                      droppedReports_.exchange(0, std::memory_order_relaxed)};
+
+    std::vector<CrashInternal::NewReport> survivors(std::make_move_iterator(reports.begin() + first),
+                                                    std::make_move_iterator(reports.end()));
+    if (!survivors.empty() && !dropped.empty()) {
+        // The first report of the pass carries the counts.
+        ExceptionInfo& carrier = *taken[first].second;
+        carrier.droppedCount = dropped.count;
+        carrier.droppedReports = dropped.reports;
+        survivors.front().text = ToJson(carrier);
+        survivors.front().count += dropped.count;
+        survivors.front().carriedReports = dropped.reports;
+        dropped = {};
+    }
+    dropped += sendStrs->Add(std::move(survivors));
+    CountDropped(dropped);
+
+    // Counts that no stored report carries are kept on disk until one does.
+    const CrashInternal::Dropped waiting{droppedCount_.load(std::memory_order_relaxed),
+                                         droppedReports_.load(std::memory_order_relaxed)};
+    if (!waiting.empty() || droppedKept_) {
+        sendStrs->KeepDropped(waiting);
+        droppedKept_ = !waiting.empty();
+    }
+
+    for (auto& [key, info] : taken)
+        RecycleInfo(key, std::move(info));
 }
 
 void ExceptionCollector::StartWorker(std::shared_ptr<ExceptionCollector> collector) {
@@ -184,6 +325,7 @@ void ExceptionCollector::StartWorker(std::shared_ptr<ExceptionCollector> collect
 }
 
 void ExceptionCollector::HandleExceptionAsycn(std::stop_token stop) {
+    NativeCrashHandler::ProtectThisThread();
     std::mutex mutex;
     std::condition_variable_any wake;
     for (;;) {
@@ -201,5 +343,5 @@ void ExceptionCollector::HandleExceptionAsycn(std::stop_token stop) {
 }
 
 bool ExceptionCollector::TryTakeReport(std::string& json) {
-    return sendStrs.try_dequeue(json);
+    return sendStrs->TryTake(json);
 }

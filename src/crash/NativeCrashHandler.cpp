@@ -1,0 +1,219 @@
+#include "crash/NativeCrashHandler.h"
+
+#include <execinfo.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+
+#include "crash/internal/CrashFile.h"
+#include "crash/internal/ModuleTable.h"
+
+namespace {
+
+using namespace CrashInternal;
+
+constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr std::size_t kAltStackBytes = 64 * 1024;
+constexpr std::size_t kFolderBytes = 1024;
+
+std::mutex gInstallMutex;
+struct sigaction gPrevious[std::size(kSignals)];
+char gFolder[kFolderBytes];
+std::filesystem::path gFolderPath;
+std::vector<std::filesystem::path> gSymbolFolders;
+
+// The thread writing the crash file, 0 while none is.
+std::atomic<long> gOwner{0};
+std::atomic<bool> gWritten{false};
+
+long ThreadId() noexcept {
+    return static_cast<long>(::syscall(SYS_gettid));
+}
+
+std::uintptr_t FaultingInstruction(const void* context) noexcept {
+    const auto* uc = static_cast<const ucontext_t*>(context);
+#if defined(__x86_64__)
+    return static_cast<std::uintptr_t>(uc->uc_mcontext.gregs[REG_RIP]);
+#elif defined(__aarch64__)
+    return static_cast<std::uintptr_t>(uc->uc_mcontext.pc);
+#else
+    (void)uc;
+    return 0;
+#endif
+}
+
+// The faulting instruction first, then the return addresses of its callers: the handler's own frames and
+// the kernel's signal trampoline are left out.
+void CaptureFrames(CrashFacts& facts, const void* context) noexcept {
+    void* raw[kMaxFrames + 8];
+    const int count = ::backtrace(raw, static_cast<int>(std::size(raw)));
+    const auto pc = FaultingInstruction(context);
+    int first = -1;
+    for (int i = 0; i < count && first < 0; ++i)
+        if (reinterpret_cast<std::uintptr_t>(raw[i]) == pc) first = i;
+    facts.frameCount = 0;
+    if (first < 0) {
+        if (pc) facts.frames[facts.frameCount++] = pc;
+        first = count; // the unwinder did not get through the signal frame: the faulting instruction only
+    }
+    for (int i = first; i < count && facts.frameCount < kMaxFrames; ++i)
+        facts.frames[facts.frameCount++] = reinterpret_cast<std::uintptr_t>(raw[i]);
+}
+
+// "<folder>/<unix seconds>-<pid>.crash", built without the heap.
+void CrashFilePath(char (&path)[kFolderBytes + 64], std::int64_t time) noexcept {
+    std::size_t n = 0;
+    const auto append = [&](const char* text) {
+        while (*text && n + 1 < sizeof(path))
+            path[n++] = *text++;
+    };
+    const auto number = [&](std::uint64_t value) {
+        char digits[24];
+        int d = 0;
+        do {
+            digits[d++] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value);
+        while (d && n + 1 < sizeof(path))
+            path[n++] = digits[--d];
+    };
+    append(gFolder);
+    append("/");
+    number(static_cast<std::uint64_t>(time));
+    append("-");
+    number(static_cast<std::uint64_t>(::getpid()));
+    append(kCrashFileSuffix);
+    path[n] = '\0';
+}
+
+void Chain(int signal, siginfo_t* info, void* context) noexcept {
+    int index = 0;
+    while (kSignals[index] != signal)
+        ++index;
+    // Ours are gone first: whatever happens from here on goes straight to the earlier handlers.
+    for (std::size_t i = 0; i < std::size(kSignals); ++i)
+        ::sigaction(kSignals[i], &gPrevious[i], nullptr);
+    const struct sigaction& previous = gPrevious[index];
+    if (previous.sa_flags & SA_SIGINFO) {
+        previous.sa_sigaction(signal, info, context);
+        return;
+    }
+    if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN) {
+        previous.sa_handler(signal);
+        return;
+    }
+    ::signal(signal, SIG_DFL);
+    // A fault comes back when the instruction runs again; a signal sent by kill, raise or abort does not.
+    if (info->si_code <= 0) ::raise(signal);
+}
+
+void OnFault(int signal, siginfo_t* info, void* context) {
+    const int savedErrno = errno;
+    const long self = ThreadId();
+    long expected = 0;
+    if (gOwner.compare_exchange_strong(expected, self)) {
+        CrashFacts facts;
+        facts.signal = signal;
+        facts.code = info->si_code;
+        facts.faultAddress = reinterpret_cast<std::uintptr_t>(info->si_addr);
+        facts.thread = self;
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        facts.time = now.tv_sec;
+        CaptureFrames(facts, context);
+        char path[kFolderBytes + 64];
+        CrashFilePath(path, facts.time);
+        WriteCrashFile(path, facts, CurrentModules());
+        gWritten.store(true);
+    } else if (expected != self) {
+        // Another thread crashed first; the process ends with its report. Wait a little for it.
+        for (int i = 0; i < 200 && !gWritten.load(); ++i) {
+            timespec pause{0, 10'000'000};
+            ::nanosleep(&pause, nullptr);
+        }
+    }
+    Chain(signal, info, context);
+    errno = savedErrno;
+}
+
+struct ThreadAltStack {
+    void* memory = nullptr;
+    ~ThreadAltStack() {
+        if (!memory) return;
+        stack_t off{};
+        off.ss_flags = SS_DISABLE;
+        ::sigaltstack(&off, nullptr);
+        ::munmap(memory, kAltStackBytes);
+    }
+};
+
+} // namespace
+
+void NativeCrashHandler::Install(const std::filesystem::path& folder) {
+    std::lock_guard lock(gInstallMutex);
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    const std::string text = folder.string();
+    std::strncpy(gFolder, text.c_str(), sizeof(gFolder) - 1);
+    gFolderPath = folder;
+    ProtectThisThread();
+    RefreshModules();
+    // The unwinder loads on first use; that must not happen inside the handler.
+    void* warm[4];
+    ::backtrace(warm, 4);
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+        struct sigaction current{};
+        ::sigaction(kSignals[i], nullptr, &current);
+        // Already ours: installing again would make our handler its own predecessor.
+        if ((current.sa_flags & SA_SIGINFO) && current.sa_sigaction == OnFault) continue;
+        struct sigaction action{};
+        action.sa_sigaction = OnFault;
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(kSignals[i], &action, &gPrevious[i]);
+    }
+}
+
+void NativeCrashHandler::ProtectThisThread() {
+    thread_local ThreadAltStack own;
+    if (own.memory) return;
+    stack_t current{};
+    // Keep a stack someone else gave this thread (a sanitizer's, a platform's).
+    if (::sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE)) return;
+    void* memory = ::mmap(nullptr, kAltStackBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) return;
+    stack_t stack{};
+    stack.ss_sp = memory;
+    stack.ss_size = kAltStackBytes;
+    if (::sigaltstack(&stack, nullptr) != 0) {
+        ::munmap(memory, kAltStackBytes);
+        return;
+    }
+    own.memory = memory;
+}
+
+void NativeCrashHandler::RefreshModules() {
+    CrashInternal::RefreshModules();
+}
+
+std::filesystem::path NativeCrashHandler::Folder() {
+    std::lock_guard lock(gInstallMutex);
+    return gFolderPath;
+}
+
+std::vector<std::filesystem::path> NativeCrashHandler::SymbolFolders() {
+    std::lock_guard lock(gInstallMutex);
+    return gSymbolFolders;
+}
+
+void NativeCrashHandler::SetSymbolFolders(std::vector<std::filesystem::path> folders) {
+    std::lock_guard lock(gInstallMutex);
+    gSymbolFolders = std::move(folders);
+}
