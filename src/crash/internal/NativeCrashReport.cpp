@@ -56,8 +56,13 @@ ExceptionInfo NativeCrashReport(const CrashRecord& record, Symbolizer& symbolize
     ExceptionInfo info;
     info.time = record.time;
     info.logType = "Exception";
-    info.logString = fmt::format("{} ({}) at {:#x}, thread {}", SignalName(record.signal),
-                                 CodeName(record.signal, record.code), record.faultAddress, record.thread);
+    // A signal sent by a process (kill, raise, abort) has no fault address.
+    info.logString =
+        record.code <= 0
+            ? fmt::format("{} ({}), thread {}", SignalName(record.signal), CodeName(record.signal, record.code),
+                          record.thread)
+            : fmt::format("{} ({}) at {:#x}, thread {}", SignalName(record.signal),
+                          CodeName(record.signal, record.code), record.faultAddress, record.thread);
     if (!record.complete) *info.logString += "; the crash file was cut short";
     std::string trace;
     for (std::size_t i = 0; i < record.frames.size(); ++i) {
