@@ -40,7 +40,7 @@ class ReportQueue;
 struct Dropped;
 } // namespace CrashInternal
 
-class ExceptionCollector {
+class KX_API ExceptionCollector {
 public:
     static constexpr std::int64_t kMaxInfos = 1000;
     static constexpr std::int64_t kMaxInfoBytes = 4 << 20;

@@ -7,9 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <memory>
 #include <mutex>
-#include <vector>
+#include <string>
 
 namespace CrashInternal {
 
@@ -21,14 +20,25 @@ struct Refresher {
     std::mutex mutex;
     unsigned long long adds = 0;
     unsigned long long subs = 0;
-    // A crashing thread may still read a replaced table, so replaced tables are kept; there is one per
-    // change of the loaded images.
-    std::vector<std::unique_ptr<ModuleTable>> tables;
+    // A crashing thread may still be reading the table just replaced, so a table is written again only
+    // after three more changes of the loaded images: long after any handler has read it.
+    static constexpr std::size_t kTables = 4;
+    ModuleTable tables[kTables];
+    std::size_t next = 0;
 };
 
 Refresher& TheRefresher() {
     static Refresher refresher;
     return refresher;
+}
+
+const char* ProgramPath() {
+    static const std::string path = [] {
+        char buffer[4096];
+        const auto length = ::readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+        return std::string(buffer, length > 0 ? static_cast<std::size_t>(length) : 0);
+    }();
+    return path.c_str();
 }
 
 void CopyPath(char (&to)[Module::kPathBytes], const char* from) {
@@ -74,6 +84,7 @@ int AddModule(dl_phdr_info* info, std::size_t, void* data) {
     auto& table = *walk.table;
     if (table.count == ModuleTable::kMaxModules) return 1;
     Module& module = table.modules[table.count];
+    module = Module{};
     std::uintptr_t low = UINTPTR_MAX;
     std::uintptr_t high = 0;
     for (int i = 0; i < info->dlpi_phnum; ++i) {
@@ -90,8 +101,7 @@ int AddModule(dl_phdr_info* info, std::size_t, void* data) {
     if (info->dlpi_name && info->dlpi_name[0]) {
         CopyPath(module.path, info->dlpi_name);
     } else {
-        const auto length = ::readlink("/proc/self/exe", module.path, Module::kPathBytes - 1);
-        module.path[length > 0 ? length : 0] = '\0';
+        CopyPath(module.path, ProgramPath());
     }
     ReadBuildId(*info, module);
     ++table.count;
@@ -111,13 +121,14 @@ void RefreshModules() {
     dl_iterate_phdr(AddModule, &probe);
     if (CurrentModules() && probe.adds == refresher.adds && probe.subs == refresher.subs) return;
 
-    auto table = std::make_unique<ModuleTable>();
-    Walk walk{.table = table.get()};
+    ModuleTable& table = refresher.tables[refresher.next];
+    refresher.next = (refresher.next + 1) % Refresher::kTables;
+    table.count = 0;
+    Walk walk{.table = &table};
     dl_iterate_phdr(AddModule, &walk);
     refresher.adds = walk.adds;
     refresher.subs = walk.subs;
-    gCurrent.store(table.get(), std::memory_order_release);
-    refresher.tables.push_back(std::move(table));
+    gCurrent.store(&table, std::memory_order_release);
 }
 
 const Module* FindModule(const ModuleTable& table, std::uintptr_t address) noexcept {

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <fmt/format.h>
@@ -40,10 +41,40 @@ std::string BuildIdOf(Dwfl_Module* module) {
 } // namespace
 
 struct Symbolizer::Image {
+    struct Function {
+        GElf_Addr start;
+        GElf_Xword size;
+        const char* name; // owned by the Dwfl
+    };
+
     Dwfl* dwfl = nullptr;
     Dwfl_Module* module = nullptr;
+    // libdw looks a name up by walking every symbol; a trace of many frames wants them sorted once.
+    std::vector<Function> functions;
+
     ~Image() {
         if (dwfl) dwfl_end(dwfl);
+    }
+
+    void SortFunctions() {
+        const int count = dwfl_module_getsymtab(module);
+        for (int i = 1; i < count; ++i) {
+            GElf_Sym symbol;
+            GElf_Addr address = 0;
+            const char* name = dwfl_module_getsym_info(module, i, &symbol, &address, nullptr, nullptr, nullptr);
+            if (name && *name && GELF_ST_TYPE(symbol.st_info) == STT_FUNC && symbol.st_shndx != SHN_UNDEF)
+                functions.push_back({address, symbol.st_size, name});
+        }
+        std::sort(functions.begin(), functions.end(),
+                  [](const Function& a, const Function& b) { return a.start < b.start; });
+    }
+
+    const char* FunctionAt(GElf_Addr address) const {
+        auto after = std::upper_bound(functions.begin(), functions.end(), address,
+                                      [](GElf_Addr a, const Function& f) { return a < f.start; });
+        if (after == functions.begin()) return nullptr;
+        const Function& function = *--after;
+        return address < function.start + std::max<GElf_Xword>(function.size, 1) ? function.name : nullptr;
     }
 };
 
@@ -52,7 +83,7 @@ Symbolizer::Symbolizer(std::vector<std::filesystem::path> symbolFolders)
 
 Symbolizer::~Symbolizer() = default;
 
-std::filesystem::path Symbolizer::Find(const CrashModule& module) const {
+std::unique_ptr<Symbolizer::Image> Symbolizer::Open(const CrashModule& module) const {
     std::vector<std::filesystem::path> candidates{module.path};
     if (module.buildId.size() > 2) {
         for (const auto& folder : symbolFolders_) {
@@ -61,6 +92,7 @@ std::filesystem::path Symbolizer::Find(const CrashModule& module) const {
                                  (module.buildId.substr(2) + ".debug"));
         }
     }
+    auto image = std::make_unique<Image>();
     for (const auto& candidate : candidates) {
         std::error_code ec;
         if (!std::filesystem::is_regular_file(candidate, ec)) continue;
@@ -69,25 +101,21 @@ std::filesystem::path Symbolizer::Find(const CrashModule& module) const {
         Dwfl_Module* found = dwfl_report_elf(dwfl, "image", candidate.c_str(), -1, 0, false);
         dwfl_report_end(dwfl, nullptr, nullptr);
         // An image rebuilt since the crash would name the wrong functions.
-        const bool matches = found && (module.buildId.empty() || BuildIdOf(found) == module.buildId);
+        if (found && (module.buildId.empty() || BuildIdOf(found) == module.buildId)) {
+            image->dwfl = dwfl;
+            image->module = found;
+            image->SortFunctions();
+            break;
+        }
         dwfl_end(dwfl);
-        if (matches) return candidate;
     }
-    return {};
+    return image;
 }
 
 Symbolizer::Image* Symbolizer::ImageOf(const CrashModule& module) {
     const std::string key = module.buildId + "\n" + module.path;
     if (const auto it = images_.find(key); it != images_.end()) return it->second.get();
-    auto image = std::make_unique<Image>();
-    if (const auto file = Find(module); !file.empty()) {
-        image->dwfl = dwfl_begin(&kCallbacks);
-        if (image->dwfl) {
-            image->module = dwfl_report_elf(image->dwfl, "image", file.c_str(), -1, 0, false);
-            dwfl_report_end(image->dwfl, nullptr, nullptr);
-        }
-    }
-    return images_.emplace(key, std::move(image)).first->second.get();
+    return images_.emplace(key, Open(module)).first->second.get();
 }
 
 std::string Symbolizer::Describe(const CrashModule& module, std::uint64_t offset, bool returnAddress) {
@@ -95,7 +123,7 @@ std::string Symbolizer::Describe(const CrashModule& module, std::uint64_t offset
     Image* image = ImageOf(module);
     if (!image->module) return fallback;
     const Dwarf_Addr address = returnAddress && offset > 0 ? offset - 1 : offset;
-    const char* name = dwfl_module_addrname(image->module, address);
+    const char* name = image->FunctionAt(address);
     if (!name) return fallback;
     std::string text = Demangled(name);
     if (Dwfl_Line* line = dwfl_module_getsrc(image->module, address)) {

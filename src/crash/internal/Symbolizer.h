@@ -27,7 +27,7 @@ public:
 private:
     struct Image;
     Image* ImageOf(const CrashModule& module);
-    std::filesystem::path Find(const CrashModule& module) const;
+    std::unique_ptr<Image> Open(const CrashModule& module) const;
 
     std::vector<std::filesystem::path> symbolFolders_;
     std::map<std::string, std::unique_ptr<Image>> images_;
