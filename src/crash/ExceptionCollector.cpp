@@ -116,8 +116,37 @@ void Count(ExceptionInfo& info) {
 
 } // namespace
 
+// A logging thread's own counts, taken by the worker at its pass.
+struct ExceptionCollector::ThreadCounts {
+    static constexpr std::size_t kSlots = 16;
+    // A slot's word: the low 32 bits of the shard epoch its counts belong to, then the count. A closed
+    // slot takes no counts.
+    static constexpr std::uint64_t kClosed = std::uint64_t{UINT32_MAX} << 32;
+
+    static std::uint64_t Open(std::uint64_t epoch) { return (epoch & UINT32_MAX) << 32; }
+    static std::uint32_t TagOf(std::uint64_t word) { return static_cast<std::uint32_t>(word >> 32); }
+    static std::int64_t CountOf(std::uint64_t word) { return static_cast<std::int64_t>(word & UINT32_MAX); }
+
+    // Repeats of `key`. The thread counts with a compare-and-swap that fails once the worker has taken
+    // the word, so a count lands either in the worker's take or not at all. Only the thread changes
+    // `key`, under `mutex`, and only while nothing is counted; the worker takes words under the same lock.
+    struct Slot {
+        std::atomic<std::uint32_t> key{0};
+        std::atomic<std::uint64_t> word{kClosed};
+    };
+
+    alignas(64) std::atomic<std::int64_t> dropped{0};
+    std::mutex mutex;
+    Slot slots[kSlots];
+};
+
+namespace {
+std::atomic<std::uint64_t> gCollectorSerial{0};
+}
+
 ExceptionCollector::ExceptionCollector(std::filesystem::path reportFolder, std::filesystem::path crashFolder)
-    : crashFolder_(std::move(crashFolder)),
+    : serial_(++gCollectorSerial),
+      crashFolder_(std::move(crashFolder)),
       sendStrs(std::make_unique<CrashInternal::ReportQueue>(std::move(reportFolder))) {}
 ExceptionCollector::~ExceptionCollector() = default;
 
@@ -133,14 +162,32 @@ void ExceptionCollector::SaveException(std::string_view message, std::string_vie
     try {
         const auto key = KeyOf(stackTrace);
         Shard& shard = ShardOf(key);
+        ThreadCounts& mine = CountsOfThisThread();
+        auto& slot = mine.slots[key % ThreadCounts::kSlots];
+        if (slot.key.load(std::memory_order_relaxed) == key) {
+            const auto epoch = shard.epoch.load(std::memory_order_acquire);
+            auto word = slot.word.load(std::memory_order_relaxed);
+            if (word != ThreadCounts::kClosed && ThreadCounts::TagOf(word) == ThreadCounts::TagOf(ThreadCounts::Open(epoch)) &&
+                ThreadCounts::CountOf(word) < INT32_MAX &&
+                slot.word.compare_exchange_strong(word, word + 1, std::memory_order_relaxed))
+                return;
+        }
         {
-            std::lock_guard lock(shard.mutex);
+            std::unique_lock lock(shard.mutex);
             if (const auto found = shard.infos.find(key); found != shard.infos.end()) {
                 Count(*found->second);
+                const auto epoch = shard.epoch.load(std::memory_order_relaxed);
+                lock.unlock();
+                Remember(mine, key, epoch);
                 return;
             }
         }
 
+        // Full: a flood of new failures costs no copies.
+        if (storedInfos_.load(std::memory_order_relaxed) >= kMaxInfos) {
+            mine.dropped.fetch_add(1, std::memory_order_relaxed);
+            return;
+        }
         // Filled outside the lock, so other lines of this shard need not wait for the copies.
         const std::int32_t stackLength = ExceptionCatcher::StackLength();
         if (stackLength < 0) throw Base::ArgumentOutOfRangeException("StackLength must not be negative");
@@ -149,7 +196,7 @@ void ExceptionCollector::SaveException(std::string_view message, std::string_vie
         auto account = ExceptionCatcher::Account();
         const auto bytes = static_cast<std::int64_t>(kept.size() + message.size() + role.size() + account.size());
         if (!Reserve(bytes)) {
-            droppedCount_.fetch_add(1, std::memory_order_relaxed);
+            mine.dropped.fetch_add(1, std::memory_order_relaxed);
             return;
         }
         auto info = FetchInfo(key);
@@ -163,10 +210,11 @@ void ExceptionCollector::SaveException(std::string_view message, std::string_vie
 
         std::unique_lock lock(shard.mutex);
         const auto [entry, inserted] = shard.infos.try_emplace(key, std::move(info));
+        if (!inserted) Count(*entry->second); // another thread recorded the same failure meanwhile
+        const auto epoch = shard.epoch.load(std::memory_order_relaxed);
+        lock.unlock();
+        Remember(mine, key, epoch);
         if (!inserted) {
-            // Another thread recorded the same failure meanwhile.
-            Count(*entry->second);
-            lock.unlock();
             Release(1, bytes);
             RecycleInfo(key, std::move(info));
         }
@@ -199,7 +247,46 @@ void ExceptionCollector::RecycleInfo(std::uint32_t key, std::unique_ptr<Exceptio
     ShardOf(key).freeInfosQueue.enqueue(std::move(info));
 }
 
+ExceptionCollector::ThreadCounts& ExceptionCollector::CountsOfThisThread() {
+    struct Cached {
+        std::uint64_t serial = 0;
+        ThreadCounts* counts = nullptr;
+    };
+    // A thread seldom logs into more than one collector; a few are remembered.
+    thread_local Cached cached[4];
+    thread_local unsigned next = 0;
+    for (const auto& entry : cached)
+        if (entry.serial == serial_) return *entry.counts;
+    auto made = std::make_unique<ThreadCounts>();
+    ThreadCounts* counts = made.get();
+    {
+        std::lock_guard lock(threadsMutex_);
+        threadCounts_.push_back(std::move(made));
+    }
+    cached[next++ % std::size(cached)] = {serial_, counts};
+    return *counts;
+}
+
+// The thread counts the next repeats of `key` on its own while the shard's epoch stays `epoch`. A slot
+// still holding counts of another failure is left as it is until the worker has taken them.
+void ExceptionCollector::Remember(ThreadCounts& counts, std::uint32_t key, std::uint64_t epoch) {
+    auto& slot = counts.slots[key % ThreadCounts::kSlots];
+    const auto open = ThreadCounts::Open(epoch);
+    if (open == ThreadCounts::kClosed) return; // the one epoch in 2^32 whose tag means closed
+    std::lock_guard lock(counts.mutex);
+    auto word = slot.word.load(std::memory_order_relaxed);
+    if (slot.key.load(std::memory_order_relaxed) == key && ThreadCounts::TagOf(word) == ThreadCounts::TagOf(open))
+        return;
+    if (ThreadCounts::CountOf(word) != 0) return;
+    if (!slot.word.compare_exchange_strong(word, open, std::memory_order_relaxed)) return;
+    slot.key.store(key, std::memory_order_relaxed);
+}
+
 bool ExceptionCollector::Reserve(std::int64_t bytes) {
+    // Read first: once full, a flood of new failures only reads the shared counters.
+    if (storedInfos_.load(std::memory_order_relaxed) >= kMaxInfos ||
+        storedBytes_.load(std::memory_order_relaxed) + bytes > kMaxInfoBytes)
+        return false;
     if (storedInfos_.fetch_add(1, std::memory_order_relaxed) >= kMaxInfos) {
         storedInfos_.fetch_sub(1, std::memory_order_relaxed);
         return false;
@@ -257,13 +344,50 @@ void ExceptionCollector::FlushInfos() {
         RestoreEarlierRun();
     }
 
-    std::vector<std::pair<std::uint32_t, std::unique_ptr<ExceptionInfo>>> taken;
-    for (Shard& shard : infos) {
-        InfoMap map;
-        {
-            std::lock_guard lock(shard.mutex);
-            map.swap(shard.infos);
+    std::vector<InfoMap> maps(infos.size());
+    std::vector<std::uint64_t> epochs(infos.size());
+    for (std::size_t i = 0; i < infos.size(); ++i) {
+        std::lock_guard lock(infos[i].mutex);
+        maps[i].swap(infos[i].infos);
+        epochs[i] = infos[i].epoch.load(std::memory_order_relaxed);
+        infos[i].epoch.store(epochs[i] + 1, std::memory_order_seq_cst);
+    }
+
+    // The threads' counts of the records just taken join them; a thread counting meanwhile finds its word
+    // taken and counts in the shard instead.
+    std::vector<ThreadCounts*> threads;
+    {
+        std::lock_guard lock(threadsMutex_);
+        for (const auto& counts : threadCounts_)
+            threads.push_back(counts.get());
+    }
+    std::int64_t droppedByThreads = 0;
+    for (ThreadCounts* counts : threads) {
+        droppedByThreads += counts->dropped.exchange(0, std::memory_order_relaxed);
+        std::lock_guard lock(counts->mutex);
+        for (auto& slot : counts->slots) {
+            const auto key = slot.key.load(std::memory_order_relaxed);
+            const auto shard = key >> (32 - kShardBits);
+            auto word = slot.word.load(std::memory_order_relaxed);
+            // A word of the new epoch counts for the next pass.
+            while (word != ThreadCounts::kClosed &&
+                   ThreadCounts::TagOf(word) == ThreadCounts::TagOf(ThreadCounts::Open(epochs[shard])) &&
+                   !slot.word.compare_exchange_weak(word, ThreadCounts::kClosed, std::memory_order_relaxed)) {
+            }
+            if (word == ThreadCounts::kClosed ||
+                ThreadCounts::TagOf(word) != ThreadCounts::TagOf(ThreadCounts::Open(epochs[shard])))
+                continue;
+            const auto pending = ThreadCounts::CountOf(word);
+            const auto found = maps[shard].find(key);
+            if (pending == 0 || found == maps[shard].end()) continue;
+            found->second->count = static_cast<std::int32_t>(
+                std::min<std::int64_t>(std::int64_t{found->second->count} + pending, INT32_MAX));
         }
+    }
+    droppedCount_.fetch_add(droppedByThreads, std::memory_order_relaxed);
+
+    std::vector<std::pair<std::uint32_t, std::unique_ptr<ExceptionInfo>>> taken;
+    for (auto& map : maps) {
         std::int64_t bytes = 0;
         for (auto& [key, info] : map) {
             bytes += BytesOf(*info);

@@ -9,6 +9,12 @@
 // occurrence counted during a pass is either in that pass's reports or in the next pass's, and a record the
 // hook can still reach is never recycled.
 //
+// A repeat of a stored failure is counted on a counter of the logging thread's own, so that many threads
+// repeating one failure do not meet on its shard's lock; the worker folds those counts into the records it
+// takes. Each shard has an epoch, moved on when a pass takes its records; a thread's counter belongs to
+// one epoch of its failure's shard, and the pass closes the counters of the epoch it ended as it takes
+// them, so a count made after that fails and goes to the shard. A repeat is counted exactly once.
+//
 // Memory is bounded: at most kMaxInfos records holding kMaxInfoBytes of text, and at most
 // ReportQueue::kMaxReports texts waiting for upload. An occurrence of a new failure that finds the records
 // full is counted, not stored; a repeat of a stored record is always counted in it. Dropped occurrences and
@@ -29,6 +35,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include <concurrentqueue.h>
 
@@ -81,7 +88,11 @@ private:
     static constexpr int kShardBits = 8;
     static constexpr std::size_t kMaxCrashFiles = 8;
 
+    struct ThreadCounts;
+
     void HandleExceptionAsycn(std::stop_token stop);
+    ThreadCounts& CountsOfThisThread();
+    static void Remember(ThreadCounts& counts, std::uint32_t key, std::uint64_t epoch);
     bool Reserve(std::int64_t bytes);
     void Release(std::int64_t records, std::int64_t bytes);
     void RestoreEarlierRun();
@@ -90,6 +101,8 @@ private:
     using InfoMap = std::unordered_map<std::uint32_t, std::unique_ptr<ExceptionInfo>>;
     struct alignas(64) Shard {
         std::mutex mutex;
+        // Moved on, under the lock, each time a pass takes the records.
+        std::atomic<std::uint64_t> epoch{0};
         InfoMap infos;
         // No blocks until the first record is recycled here.
         moodycamel::ConcurrentQueue<std::unique_ptr<ExceptionInfo>> freeInfosQueue{0};
@@ -102,6 +115,10 @@ private:
     std::atomic<std::int64_t> storedBytes_{0};
     alignas(64) std::atomic<std::int64_t> droppedCount_{0};
     std::atomic<std::int64_t> droppedReports_{0};
+
+    const std::uint64_t serial_; // tells collectors apart in the threads' caches
+    std::mutex threadsMutex_;
+    std::vector<std::unique_ptr<ThreadCounts>> threadCounts_;
 
     std::mutex passMutex;
     std::filesystem::path crashFolder_;
