@@ -18,7 +18,7 @@
 
 #include <fmt/format.h>
 
-#include "crash/ExceptionCollector.h"
+#include "crash/internal/ExceptionCollector.h"
 #include "crash/NativeCrashHandler.h"
 
 namespace {
@@ -58,31 +58,39 @@ void RefreshUnchanged(benchmark::State& state) {
         NativeCrashHandler::RefreshModules();
 }
 
-// The library's file and the file addresses of 64 of its instructions, spread over its code.
+// The image holding the catcher (the bench itself when linked statically), and the file addresses of 64
+// of its instructions, spread over its code.
 struct Trace {
     std::string path;
+    std::uintptr_t base = 0;
     std::vector<std::uint64_t> offsets;
 };
 
-const Trace& LibraryTrace() {
+const Trace& CodeTrace() {
     static const Trace trace = [] {
         Trace made;
         Dl_info info{};
         dladdr(reinterpret_cast<void*>(&NativeCrashHandler::RefreshModules), &info);
         made.path = std::filesystem::canonical(info.dli_fname).string();
+        made.base = reinterpret_cast<std::uintptr_t>(info.dli_fbase);
         dl_iterate_phdr(
             [](dl_phdr_info* phdr, std::size_t, void* data) {
                 auto& t = *static_cast<Trace*>(data);
-                if (!phdr->dlpi_name || std::filesystem::path(phdr->dlpi_name).filename() !=
-                                            std::filesystem::path(t.path).filename())
-                    return 0;
                 for (int i = 0; i < phdr->dlpi_phnum; ++i) {
                     const auto& segment = phdr->dlpi_phdr[i];
-                    if (segment.p_type != PT_LOAD || !(segment.p_flags & PF_X)) continue;
-                    for (int f = 0; f < kFrames; ++f)
-                        t.offsets.push_back(segment.p_vaddr + 16 + segment.p_memsz / kFrames * f);
+                    if (segment.p_type != PT_LOAD || phdr->dlpi_addr + segment.p_vaddr > t.base ||
+                        phdr->dlpi_addr + segment.p_vaddr + segment.p_memsz <= t.base)
+                        continue;
+                    // The image holding the catcher: take its code.
+                    for (int j = 0; j < phdr->dlpi_phnum; ++j) {
+                        const auto& code = phdr->dlpi_phdr[j];
+                        if (code.p_type != PT_LOAD || !(code.p_flags & PF_X)) continue;
+                        for (int f = 0; f < kFrames; ++f)
+                            t.offsets.push_back(code.p_vaddr + 16 + code.p_memsz / kFrames * f);
+                    }
+                    return 1;
                 }
-                return 1;
+                return 0;
             },
             &made);
         return made;
@@ -101,7 +109,7 @@ std::filesystem::path CrashFolder() {
 
 // The crash file, as the handler would have left it; taking its report deletes it.
 void LeaveCrashFile() {
-    const auto& trace = LibraryTrace();
+    const auto& trace = CodeTrace();
     std::ofstream out(CrashFolder() / "1-1.crash");
     out << "KXCRASH 1\ntime 1\nsignal 11\ncode 1\naddress 0x0\nthread 1\n";
     for (const auto offset : trace.offsets)
@@ -128,7 +136,7 @@ void SymbolizeReport(benchmark::State& state) {
 }
 
 void SymbolizeAddr2line(benchmark::State& state) {
-    const auto& trace = LibraryTrace();
+    const auto& trace = CodeTrace();
     std::string command = "addr2line -f -C -e '" + trace.path + "'";
     for (std::size_t i = 0; i < trace.offsets.size(); ++i)
         command += fmt::format(" {:#x}", i == 0 ? trace.offsets[i] : trace.offsets[i] - 1);

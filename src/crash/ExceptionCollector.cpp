@@ -3,7 +3,7 @@
 #if defined(__SANITIZE_THREAD__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wtsan"
 #endif
-#include "crash/ExceptionCollector.h"
+#include "crash/internal/ExceptionCollector.h"
 
 #include <algorithm>
 #include <chrono>
@@ -17,7 +17,7 @@
 
 #include <xxhash.h>
 
-#include "crash/ExceptionCatcher.h"
+#include "crash/CatcherSettings.h"
 #include "crash/NativeCrashHandler.h"
 #include "crash/internal/CrashFile.h"
 #include "crash/internal/NativeCrashReport.h"
@@ -152,7 +152,7 @@ ExceptionCollector::~ExceptionCollector() = default;
 
 void ExceptionCollector::HandleLogThreaded(const std::string& logString, const std::string& stackTrace,
                                            Engine::LogType type) {
-    if (!ExceptionCatcher::CatchOpen()) return;
+    if (!CatcherSettings::CatchOpen()) return;
     if (type != Engine::LogType::Error && type != Engine::LogType::Exception) return;
     SaveException(logString, stackTrace, type == Engine::LogType::Error ? "Error" : "Exception");
 }
@@ -189,11 +189,11 @@ void ExceptionCollector::SaveException(std::string_view message, std::string_vie
             return;
         }
         // Filled outside the lock, so other lines of this shard need not wait for the copies.
-        const std::int32_t stackLength = ExceptionCatcher::StackLength();
+        const std::int32_t stackLength = CatcherSettings::StackLength();
         if (stackLength < 0) throw Base::ArgumentOutOfRangeException("StackLength must not be negative");
         const auto kept = Base::Utf16Prefix(stackTrace, static_cast<std::size_t>(stackLength));
-        auto role = ExceptionCatcher::RoleName();
-        auto account = ExceptionCatcher::Account();
+        auto role = CatcherSettings::RoleName();
+        auto account = CatcherSettings::Account();
         const auto bytes = static_cast<std::int64_t>(kept.size() + message.size() + role.size() + account.size());
         if (!Reserve(bytes)) {
             mine.dropped.fetch_add(1, std::memory_order_relaxed);
@@ -461,7 +461,7 @@ void ExceptionCollector::HandleExceptionAsycn(std::stop_token stop) {
         }
         if (stop.stop_requested()) return;
         std::unique_lock lock(mutex);
-        wake.wait_for(lock, stop, std::chrono::milliseconds(ExceptionCatcher::CheckInterval()),
+        wake.wait_for(lock, stop, std::chrono::milliseconds(CatcherSettings::CheckInterval()),
                       [] { return false; });
     }
 }

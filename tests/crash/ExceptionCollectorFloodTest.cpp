@@ -14,7 +14,7 @@
 
 #include "CatcherTesting.h"
 #include "crash/ExceptionCatcher.h"
-#include "crash/ExceptionCollector.h"
+#include "crash/internal/ExceptionCollector.h"
 #include "crash/internal/ReportQueue.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)

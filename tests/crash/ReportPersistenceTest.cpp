@@ -12,7 +12,7 @@
 #include "CatcherTesting.h"
 #include "ChildProcess.h"
 #include "crash/ExceptionCatcher.h"
-#include "crash/ExceptionCollector.h"
+#include "crash/internal/ExceptionCollector.h"
 #include "crash/internal/ReportQueue.h"
 #include "support/EngineFixture.h"
 #include "support/LocalHttpServer.h"

@@ -19,6 +19,7 @@
 #include "framework/core/MemoryStream.h"
 #include "framework/core/OrderedMap.h"
 #include "platform/base/Errors.h"
+#include "platform/base/Export.h"
 #include "platform/nrbf/Deserializer.h"
 #include "platform/nrbf/Record.h"
 #include "platform/nrbf/Registry.h"
@@ -33,22 +34,22 @@ using GroupKeys = std::unordered_map<std::int32_t, std::vector<std::int32_t>>;
 
 // The lazy blob's index into index and groupKeys; a range error for a short blob, a headLen beyond it or
 // a partial index record (the complete records before it stay registered).
-void ReadIndex(std::span<const std::uint8_t> blob, Index& index, GroupKeys& groupKeys);
+KX_API void ReadIndex(std::span<const std::uint8_t> blob, Index& index, GroupKeys& groupKeys);
 
 // The decompressed bytes of the group g points at; a range error when g lies outside the blob.
-std::vector<std::uint8_t> DecompressGroup(std::span<const std::uint8_t> blob,
-                                          const LazyFileInfo::FileInfo& g);
+KX_API std::vector<std::uint8_t> DecompressGroup(std::span<const std::uint8_t> blob,
+                                                 const LazyFileInfo::FileInfo& g);
 
 // The record e locates inside the decompressed group; a range error when it lies outside.
-std::span<const std::uint8_t> RecordBytes(std::span<const std::uint8_t> group,
-                                          const LazyFileInfo::FileInfo& e, std::int32_t key);
+KX_API std::span<const std::uint8_t> RecordBytes(std::span<const std::uint8_t> group,
+                                                 const LazyFileInfo::FileInfo& e, std::int32_t key);
 
 // The class name a .NET type of this C++ type would have: no namespace, "Name`N" for templates.
-std::string SimpleName(const std::type_info& type);
+KX_API std::string SimpleName(const std::type_info& type);
 
-void WarnMissing(const std::type_info& table, std::int32_t key);
+KX_API void WarnMissing(const std::type_info& table, std::int32_t key);
 
-[[noreturn]] void NoMap();
+[[noreturn]] KX_API void NoMap();
 
 } // namespace ConfigDetail
 
@@ -56,7 +57,10 @@ template <class T> class Config : public IConfig {
     static_assert(std::is_base_of_v<Nrbf::Record, T>, "a table's record type derives from Nrbf::Record");
 
 public:
-    explicit Config(const Nrbf::Registry& registry = Nrbf::Registry::Shared()) : binaryFormatter(registry) {}
+    // The registry and the decoder's bounds for this table; by default the process-wide ones.
+    explicit Config(const Nrbf::Registry& registry = Nrbf::Registry::Shared(),
+                    Nrbf::Settings settings = Nrbf::Settings::Default())
+        : binaryFormatter(registry, settings) {}
 
     void Deserialize(std::vector<std::uint8_t> bytes, bool isLazy = false) override {
         lazy = isLazy;
@@ -118,8 +122,9 @@ private:
         if (auto dictionary = std::dynamic_pointer_cast<Nrbf::IntObjectDictionary>(root)) {
             ConfigDetail::Values map;
             map.Reserve(dictionary->entries.size());
-            for (auto& [key, record] : dictionary->entries)
-                map.Set(key, std::move(record));
+            // Every record shares the ownership of the payload's graph, and so keeps its links valid.
+            for (const auto& [key, record] : dictionary->entries)
+                map.Set(key, record ? std::shared_ptr<Nrbf::Record>(root, record.get()) : nullptr);
             values = std::move(map);
         } else {
             values.reset();

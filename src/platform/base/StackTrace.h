@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/Export.h"
+
 namespace Base {
 
-class StackTrace {
+class KX_API StackTrace {
 public:
     // The caller's stack, leaving out `skip` frames above the caller.
     static StackTrace Capture(int skip = 0);

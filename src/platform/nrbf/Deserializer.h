@@ -6,15 +6,16 @@
 #include <memory>
 #include <span>
 
+#include "platform/base/Export.h"
 #include "platform/nrbf/Record.h"
 #include "platform/nrbf/Registry.h"
 #include "platform/nrbf/Settings.h"
 
 namespace Nrbf {
 
-class Deserializer {
+class KX_API Deserializer {
 public:
-    explicit Deserializer(const Registry& registry = Registry::Shared(), Settings settings = {});
+    explicit Deserializer(const Registry& registry = Registry::Shared(), Settings settings = Settings::Default());
 
     // The root as Builder::BuildObject makes it: a registered record, an IntObjectDictionary, a
     // DecodedValue, or none for a null root.

@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/base/Export.h"
 #include "platform/nrbf/Enums.h"
 #include "platform/nrbf/Objects.h"
 #include "platform/nrbf/Record.h"
@@ -27,17 +28,17 @@ class Fields;
 // A primitive member of a class that payloads may carry without member types (the serializer's
 // "types when needed" style). Such members are stored raw, so the reader must know their types; the
 // members not listed are records, which describe themselves.
-struct PrimitiveMember {
+struct KX_API PrimitiveMember {
     std::string name;
     PrimitiveType type;
 };
 
 // What the registry knows of one class.
-struct RegisteredClass {
+struct KX_API RegisteredClass {
     std::string className;
     std::optional<std::type_index> type; // none: a known class decoded generically
     bool isEnum = false;
-    std::shared_ptr<Record> (*make)() = nullptr; // set for types derived from Record
+    std::unique_ptr<Record> (*make)() = nullptr; // set for types derived from Record
     void* (*target)(Record&) = nullptr;          // the T inside what make returned
     std::function<void(const Fields&, void*)> fill;
     std::vector<PrimitiveMember> primitives;
@@ -46,7 +47,7 @@ struct RegisteredClass {
     void MemberTypes(std::span<const std::string_view> members, std::span<TypeInfo> out) const;
 };
 
-class Registry {
+class KX_API Registry {
 public:
     using Entry = RegisteredClass;
 
@@ -92,7 +93,7 @@ void Registry::Register(std::string className, std::function<void(const Fields&,
     entry.className = std::move(className);
     entry.type = std::type_index(typeid(T));
     if constexpr (std::is_base_of_v<Record, T>) {
-        entry.make = +[]() -> std::shared_ptr<Record> { return std::make_shared<T>(); };
+        entry.make = +[]() -> std::unique_ptr<Record> { return std::make_unique<T>(); };
         entry.target = +[](Record& record) -> void* { return static_cast<T*>(&record); };
     }
     entry.fill = [fill = std::move(fill)](const Fields& fields, void* out) {

@@ -40,14 +40,14 @@
 #include <concurrentqueue.h>
 
 #include "crash/ExceptionInfo.h"
-#include "platform/engine/io/Debug.h"
+#include "platform/engine/log/Debug.h"
 
 namespace CrashInternal {
 class ReportQueue;
 struct Dropped;
 } // namespace CrashInternal
 
-class KX_API ExceptionCollector {
+class ExceptionCollector {
 public:
     static constexpr std::int64_t kMaxInfos = 1000;
     static constexpr std::int64_t kMaxInfoBytes = 4 << 20;
