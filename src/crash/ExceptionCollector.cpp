@@ -453,6 +453,8 @@ void ExceptionCollector::HandleExceptionAsycn(std::stop_token stop) {
     std::mutex mutex;
     std::condition_variable_any wake;
     for (;;) {
+        // Images loaded by anyone since the last pass are named in a later crash's frames.
+        NativeCrashHandler::RefreshModules();
         try {
             FlushInfos();
         } catch (...) {

@@ -1,12 +1,12 @@
 #include "crash/NativeCrashHandler.h"
 
-#include <execinfo.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <ucontext.h>
 #include <unistd.h>
+#include <unwind.h>
 
 #include <atomic>
 #include <cstring>
@@ -49,22 +49,35 @@ std::uintptr_t FaultingInstruction(const void* context) noexcept {
 #endif
 }
 
+struct Unwound {
+    std::uintptr_t addresses[kMaxFrames + 8];
+    int count = 0;
+};
+
+_Unwind_Reason_Code AddFrame(_Unwind_Context* context, void* data) {
+    auto& unwound = *static_cast<Unwound*>(data);
+    if (unwound.count == static_cast<int>(std::size(unwound.addresses))) return _URC_END_OF_STACK;
+    unwound.addresses[unwound.count++] = static_cast<std::uintptr_t>(_Unwind_GetIP(context));
+    return _URC_NO_REASON;
+}
+
 // The faulting instruction first, then the return addresses of its callers: the handler's own frames and
-// the kernel's signal trampoline are left out.
+// the kernel's signal trampoline are left out. The unwinder reads the images' unwind tables; on current C
+// libraries it finds them without the loader's lock (_dl_find_object), so it is safe here.
 void CaptureFrames(CrashFacts& facts, const void* context) noexcept {
-    void* raw[kMaxFrames + 8];
-    const int count = ::backtrace(raw, static_cast<int>(std::size(raw)));
+    Unwound unwound;
+    _Unwind_Backtrace(AddFrame, &unwound);
     const auto pc = FaultingInstruction(context);
     int first = -1;
-    for (int i = 0; i < count && first < 0; ++i)
-        if (reinterpret_cast<std::uintptr_t>(raw[i]) == pc) first = i;
+    for (int i = 0; i < unwound.count && first < 0; ++i)
+        if (unwound.addresses[i] == pc) first = i;
     facts.frameCount = 0;
     if (first < 0) {
         if (pc) facts.frames[facts.frameCount++] = pc;
-        first = count; // the unwinder did not get through the signal frame: the faulting instruction only
+        first = unwound.count; // the unwinder did not get through the signal frame: the faulting instruction only
     }
-    for (int i = first; i < count && facts.frameCount < kMaxFrames; ++i)
-        facts.frames[facts.frameCount++] = reinterpret_cast<std::uintptr_t>(raw[i]);
+    for (int i = first; i < unwound.count && facts.frameCount < kMaxFrames; ++i)
+        facts.frames[facts.frameCount++] = unwound.addresses[i];
 }
 
 // "<folder>/<unix seconds>-<pid>.crash", built without the heap.
@@ -165,9 +178,9 @@ void NativeCrashHandler::Install(const std::filesystem::path& folder) {
     gFolderPath = folder;
     ProtectThisThread();
     RefreshModules();
-    // The unwinder loads on first use; that must not happen inside the handler.
-    void* warm[4];
-    ::backtrace(warm, 4);
+    // The unwinder sets itself up on first use; that must not happen inside the handler.
+    Unwound warm;
+    _Unwind_Backtrace(AddFrame, &warm);
     for (std::size_t i = 0; i < std::size(kSignals); ++i) {
         struct sigaction current{};
         ::sigaction(kSignals[i], nullptr, &current);

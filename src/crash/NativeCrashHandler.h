@@ -19,6 +19,7 @@ public:
 
     // Reads the loaded images again after code images were loaded or unloaded (hot-update code), so the
     // frames of a later crash name their image. Costs one walk of the loader's list when nothing changed.
+    // The catcher's worker also calls it at each pass; call it right after loading code that may crash soon.
     static void RefreshModules();
 
     // Where the crash files are; empty before Install.
