@@ -106,13 +106,20 @@ void CrashFilePath(char (&path)[kFolderBytes + 64], std::int64_t time) noexcept 
     path[n] = '\0';
 }
 
+// The default action: a fault comes back when the instruction runs again; a signal sent by kill, raise
+// or abort does not, so it is sent again (it arrives once the handler returns).
+void EndByDefault(int signal, const siginfo_t* info) noexcept {
+    struct sigaction action{};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
+    if (info->si_code <= 0) ::raise(signal);
+}
+
 void Chain(int signal, siginfo_t* info, void* context) noexcept {
-    int index = 0;
+    std::size_t index = 0;
     while (kSignals[index] != signal)
         ++index;
-    // Ours are gone first: whatever happens from here on goes straight to the earlier handlers.
-    for (std::size_t i = 0; i < std::size(kSignals); ++i)
-        ::sigaction(kSignals[i], &gPrevious[i], nullptr);
     const struct sigaction& previous = gPrevious[index];
     if (previous.sa_flags & SA_SIGINFO) {
         previous.sa_sigaction(signal, info, context);
@@ -122,9 +129,7 @@ void Chain(int signal, siginfo_t* info, void* context) noexcept {
         previous.sa_handler(signal);
         return;
     }
-    ::signal(signal, SIG_DFL);
-    // A fault comes back when the instruction runs again; a signal sent by kill, raise or abort does not.
-    if (info->si_code <= 0) ::raise(signal);
+    EndByDefault(signal, info);
 }
 
 void OnFault(int signal, siginfo_t* info, void* context) {
@@ -145,7 +150,13 @@ void OnFault(int signal, siginfo_t* info, void* context) {
         CrashFilePath(path, facts.time);
         WriteCrashFile(path, facts, CurrentModules());
         gWritten.store(true);
-    } else if (expected != self) {
+    } else if (expected == self) {
+        // A fault inside this thread's crash handling (ours or an earlier handler's): no second file and
+        // no second round, the process ends the default way.
+        EndByDefault(signal, info);
+        errno = savedErrno;
+        return;
+    } else {
         // Another thread crashed first; the process ends with its report. Wait a little for it.
         for (int i = 0; i < 200 && !gWritten.load(); ++i) {
             timespec pause{0, 10'000'000};
