@@ -14,6 +14,7 @@
 
 #include "crash/internal/CrashFile.h"
 #include "crash/internal/ModuleTable.h"
+#include "crash/internal/SignalSafeText.h"
 
 namespace {
 
@@ -145,6 +146,8 @@ void OnFault(int signal, siginfo_t* info, void* context) {
         timespec now{};
         ::clock_gettime(CLOCK_REALTIME, &now);
         facts.time = now.tv_sec;
+        CrashRoleName().Read(facts.roleName);
+        CrashAccount().Read(facts.account);
         CaptureFrames(facts, context);
         char path[kFolderBytes + 64];
         CrashFilePath(path, facts.time);

@@ -92,6 +92,8 @@ protected:
             for (const int signal : kFaultSignals)
                 ::signal(signal, previous);
             NativeCrashHandler::Install(crashFolder());
+            ExceptionCatcher::SetRoleName("勇者 7");
+            ExceptionCatcher::SetAccount("player@example.com");
             crash();
             return 0;
         });
@@ -124,6 +126,8 @@ TEST_P(NativeCrashTest, LeavesACrashFileThatTheNextStartReportsAndDeletesOnceSen
     EXPECT_EQ(report["nativeCrash"], true);
     EXPECT_EQ(report["logType"], "Exception");
     EXPECT_EQ(report["count"], 1);
+    EXPECT_EQ(report["roleName"], "勇者 7"); // the crashed session's, not this one's
+    EXPECT_EQ(report["account"], "player@example.com");
     EXPECT_TRUE(report["logString"].get<std::string>().starts_with(c.signalName)) << report["logString"];
     const auto trace = report["stackTrace"].get<std::string>();
     EXPECT_NE(trace.find(c.function), std::string::npos) << trace;

@@ -53,7 +53,7 @@ public:
         Char("0123456789abcdef"[value >> 4]);
         Char("0123456789abcdef"[value & 15]);
     }
-    // Line breaks inside a path would end its line early.
+    // Line breaks inside a path or text would end its line early.
     void Path(const char* path) {
         for (; *path; ++path)
             Char(*path == '\n' || *path == '\r' ? '?' : *path);
@@ -108,6 +108,10 @@ bool WriteCrashFile(const char* path, const CrashFacts& facts, const ModuleTable
         out.Hex(facts.faultAddress);
         out.Text("\nthread ");
         out.Decimal(facts.thread);
+        out.Text("\nrole ");
+        out.Path(facts.roleName);
+        out.Text("\naccount ");
+        out.Path(facts.account);
         out.Char('\n');
         out.Flush();
 
@@ -165,6 +169,11 @@ std::optional<CrashRecord> ReadCrashFile(const std::filesystem::path& path) {
         std::istringstream words(line);
         std::string name;
         words >> name;
+        if (name == "role" || name == "account") {
+            // The rest of the line, spaces and all.
+            (name == "role" ? record.roleName : record.account) = line.substr(std::min(line.size(), name.size() + 1));
+            continue;
+        }
         if (name == "end") {
             record.complete = true;
             break;

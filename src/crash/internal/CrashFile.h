@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "crash/internal/ModuleTable.h"
+#include "crash/internal/SignalSafeText.h"
 
 namespace CrashInternal {
 
@@ -22,6 +23,8 @@ struct CrashFacts {
     std::uintptr_t faultAddress = 0;
     long thread = 0;
     std::int64_t time = 0;
+    char roleName[SignalSafeText::kBytes]{};
+    char account[SignalSafeText::kBytes]{};
     int frameCount = 0;
     std::uintptr_t frames[kMaxFrames]{};
 };
@@ -46,6 +49,8 @@ struct CrashRecord {
     int code = 0;
     std::uint64_t faultAddress = 0;
     long thread = 0;
+    std::string roleName;
+    std::string account;
     std::vector<CrashFrame> frames;
     std::vector<CrashModule> modules;
     bool complete = false; // the closing "end" line was written

@@ -73,6 +73,8 @@ ExceptionInfo NativeCrashReport(const CrashRecord& record, Symbolizer& symbolize
         trace += '\n';
     }
     info.stackTrace = std::move(trace);
+    info.roleName = record.roleName;
+    info.account = record.account;
     info.count = 1;
     info.nativeCrash = true;
     return info;
