@@ -334,7 +334,7 @@ void ExceptionCollector::RestoreEarlierRun() {
     }
     dropped += sendStrs->Restore(std::move(crashes));
     CountDropped(dropped);
-    droppedKept_ = true; // an earlier run may have left counts on disk
+    droppedKept_ = true; // counts an earlier run left on disk are written again as they now stand
 }
 
 void ExceptionCollector::FlushInfos() {
@@ -430,12 +430,17 @@ void ExceptionCollector::FlushInfos() {
     dropped += sendStrs->Add(std::move(survivors));
     CountDropped(dropped);
 
-    // Counts that no stored report carries are kept on disk until one does.
-    const CrashInternal::Dropped waiting{droppedCount_.load(std::memory_order_relaxed),
-                                         droppedReports_.load(std::memory_order_relaxed)};
-    if (!waiting.empty() || droppedKept_) {
+    // Counts that no stored report carries are kept on disk until one does, together with the reports
+    // that only memory holds: should the app end now, those are lost, and the next start says so.
+    sendStrs->StoreUnsaved();
+    CrashInternal::Dropped waiting{droppedCount_.load(std::memory_order_relaxed),
+                                   droppedReports_.load(std::memory_order_relaxed)};
+    waiting += sendStrs->Unsaved();
+    if (droppedKept_ || waiting.count != keptCount_ || waiting.reports != keptReports_) {
         sendStrs->KeepDropped(waiting);
-        droppedKept_ = !waiting.empty();
+        droppedKept_ = false;
+        keptCount_ = waiting.count;
+        keptReports_ = waiting.reports;
     }
 
     for (auto& [key, info] : taken)

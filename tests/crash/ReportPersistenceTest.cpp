@@ -84,34 +84,72 @@ TEST_F(ReportPersistenceTest, ReportsPendingWhenTheProcessIsKilledAreSentOnceAft
     EXPECT_EQ(droppedReports, kPending - static_cast<std::int64_t>(ReportQueue::kMaxReports));
 }
 
-TEST_F(ReportPersistenceTest, AFullDiskLosesReportsCleanlyAndTheNextReportCarriesTheCount) {
+namespace {
+
+// A file-size limit fails every larger write the way a full disk does.
+struct FullDisk {
+    explicit FullDisk(rlim_t room) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &normal);
+        const rlimit full{room, normal.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &full);
+    }
+    void MakeRoom() const { ::setrlimit(RLIMIT_FSIZE, &normal); }
+    rlimit normal{};
+};
+
+void LogThreeFailuresOneTwice(ExceptionCollector& collector) {
+    for (int i = 0; i < 3; ++i)
+        collector.SaveException("kept", "at Kept" + std::to_string(i), "Error");
+    collector.SaveException("kept", "at Kept0", "Error");
+}
+
+} // namespace
+
+TEST_F(ReportPersistenceTest, ReportsTheDiskCannotKeepWaitInMemoryAndAreStoredOnceThereIsRoom) {
     const auto child = CrashTest::RunChild([&] {
         ExceptionCollector collector(reportFolder());
-        // A file-size limit of one byte fails every write the way a full disk does.
-        ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{};
-        ::getrlimit(RLIMIT_FSIZE, &limit);
-        const rlimit full{1, limit.rlim_max};
-        ::setrlimit(RLIMIT_FSIZE, &full);
-        for (int i = 0; i < 3; ++i)
-            collector.SaveException("lost", "at Lost" + std::to_string(i), "Error");
-        collector.SaveException("lost", "at Lost0", "Error");
+        const FullDisk disk(1);
+        LogThreeFailuresOneTwice(collector);
         collector.FlushInfos();
         if (!Files().empty()) return 1; // nothing half-written is left behind
-        if (collector.reports().size() != 0) return 2;
-
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        collector.SaveException("after", "at After", "Error");
+        if (collector.reports().size() != 3) return 2;
+        disk.MakeRoom();
         collector.FlushInfos();
         ::raise(SIGKILL);
         return 0;
     });
     ASSERT_EQ(child.signal, SIGKILL) << child.exitCode;
 
-    const auto reports = RestartAndSend(1);
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0]["logString"], "after");
-    EXPECT_EQ(reports[0]["count"], 1);
-    EXPECT_EQ(reports[0]["droppedReports"], 3);
-    EXPECT_EQ(reports[0]["droppedCount"], 4);
+    const auto reports = RestartAndSend(3);
+    ASSERT_EQ(reports.size(), 3u);
+    for (const auto& report : reports)
+        EXPECT_FALSE(report.contains("droppedReports"));
+}
+
+TEST_F(ReportPersistenceTest, AFullDiskLosesReportsCleanlyAndTheNextReportCarriesTheCount) {
+    const auto child = CrashTest::RunChild([&] {
+        ExceptionCollector collector(reportFolder());
+        const FullDisk disk(64); // room for the counts, not for a report
+        LogThreeFailuresOneTwice(collector);
+        collector.FlushInfos();
+        ::raise(SIGKILL); // before they could be sent
+        return 0;
+    });
+    ASSERT_EQ(child.signal, SIGKILL) << child.exitCode;
+    EXPECT_EQ(Files(), std::vector<std::filesystem::path>{"dropped"});
+
+    KXTest::LocalHttpServer server;
+    server.On("/bugs", KXTest::Answer{.status = 200});
+    ExceptionCatcher::SetURL(server.Url("/bugs"));
+    auto* catcher = ExceptionCatcher::Create();
+    Step();
+    Engine::Debug::LogError("after");
+    catcher->collector()->FlushInfos();
+    ASSERT_TRUE(PumpUntil([&] { return server.RequestCount() == 1 && Files().empty(); }));
+    const auto report = nlohmann::json::parse(server.Requests().at(0).body);
+    EXPECT_EQ(report["logString"], "after");
+    EXPECT_EQ(report["count"], 1);
+    EXPECT_EQ(report["droppedReports"], 3);
+    EXPECT_EQ(report["droppedCount"], 4);
 }

@@ -124,5 +124,7 @@ private:
     std::filesystem::path crashFolder_;
     bool restored_ = false;
     bool droppedKept_ = false;
+    std::int64_t keptCount_ = 0;
+    std::int64_t keptReports_ = 0;
     std::unique_ptr<CrashInternal::ReportQueue> sendStrs;
 };

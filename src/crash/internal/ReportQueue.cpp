@@ -119,8 +119,8 @@ Dropped ReportQueue::Add(std::vector<NewReport> reports) {
         } else if (!folder_.empty()) {
             entry.file = FileOf(entry.id);
             if (!WriteAtomically(entry.file, report.text)) {
-                dropped += Dropped{report.count, 1 + report.carriedReports};
-                continue;
+                entry.file.clear();
+                entry.unsaved = true;
             }
         }
         entry.text = std::move(report.text);
@@ -134,6 +134,38 @@ Dropped ReportQueue::Add(std::vector<NewReport> reports) {
         entries_.push_back(std::move(entry));
     }
     return dropped;
+}
+
+void ReportQueue::StoreUnsaved() {
+    std::vector<std::pair<std::uint64_t, std::string>> unsaved;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& entry : entries_)
+            if (entry.unsaved) unsaved.emplace_back(entry.id, entry.text);
+    }
+    for (const auto& [id, text] : unsaved) {
+        const auto file = FileOf(id);
+        if (!WriteAtomically(file, text)) return; // still full
+        std::unique_lock lock(mutex_);
+        const auto entry =
+            std::find_if(entries_.begin(), entries_.end(), [id](const Entry& e) { return e.id == id; });
+        if (entry != entries_.end()) {
+            entry->file = file;
+            entry->unsaved = false;
+            continue;
+        }
+        // Sent meanwhile.
+        lock.unlock();
+        Remove({file});
+    }
+}
+
+Dropped ReportQueue::Unsaved() const {
+    Dropped unsaved;
+    std::lock_guard lock(mutex_);
+    for (const auto& entry : entries_)
+        if (entry.unsaved) unsaved += Dropped{entry.count, 1 + entry.carriedReports};
+    return unsaved;
 }
 
 Dropped ReportQueue::Restore(std::vector<NewReport> crashReports) {

@@ -52,8 +52,13 @@ public:
 
     // Worker: drops the oldest reports that may be dropped until `reports` more of `bytes` fit.
     Dropped MakeRoom(std::size_t reports, std::size_t bytes);
-    // Worker: stores and appends the reports in order. A report the disk cannot keep is dropped.
+    // Worker: stores and appends the reports in order. A report the disk cannot keep (full) waits in
+    // memory only, and is stored at a later pass if the disk has room again.
     Dropped Add(std::vector<NewReport> reports);
+    // Worker: stores the reports that wait in memory only, where the disk now has room.
+    void StoreUnsaved();
+    // The reports that wait in memory only: lost if the app ends before they are sent.
+    Dropped Unsaved() const;
     // Worker: what an earlier run left, oldest first (beyond the bound the oldest are dropped), and the
     // dropped counts it had not sent yet.
     Dropped Restore(std::vector<NewReport> crashReports);
@@ -83,6 +88,7 @@ private:
         std::int64_t carriedReports = 0;
         std::filesystem::path file; // its file on disk, empty when kept in memory only
         bool crash = false;
+        bool unsaved = false; // to be stored, the disk had no room
         bool earlierRun = false;
         State state = State::Waiting;
         int attempts = 0;
@@ -95,6 +101,7 @@ private:
     std::filesystem::path Erase(std::deque<Entry>::iterator at);
 
     std::filesystem::path folder_;
+    // Only the worker writes files; this keeps two writes of one file apart from a removal.
     mutable std::mutex mutex_;
     std::deque<Entry> entries_;
     std::size_t bytes_ = 0;
