@@ -13,9 +13,9 @@ void SignalSafeText::Set(std::string_view text) {
     std::lock_guard lock(writer_);
     const auto version = version_.load(std::memory_order_relaxed);
     version_.store(version + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
+    // Release on each byte: a reader that sees a new byte also sees the odd version.
     for (std::size_t i = 0; i < kBytes; ++i)
-        bytes_[i].store(i < length ? text[i] : '\0', std::memory_order_relaxed);
+        bytes_[i].store(i < length ? text[i] : '\0', std::memory_order_release);
     version_.store(version + 2, std::memory_order_release);
 }
 
@@ -24,8 +24,7 @@ void SignalSafeText::Read(char (&out)[kBytes]) const noexcept {
         const auto before = version_.load(std::memory_order_acquire);
         if (before % 2 == 1) continue;
         for (std::size_t i = 0; i < kBytes; ++i)
-            out[i] = bytes_[i].load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
+            out[i] = bytes_[i].load(std::memory_order_acquire);
         if (version_.load(std::memory_order_relaxed) == before) {
             out[kBytes - 1] = '\0';
             return;
