@@ -162,7 +162,7 @@ TEST_P(FailedUploadTest, NetworkAndServerErrorsAreRetriedWithGrowingPausesClient
     catcher->collector()->FlushInfos();
     const auto& reports = catcher->collector()->reports();
 
-    // After the first failure a pause of 2 seconds, after the second one of 4.
+    // After the first failure a pause of 2 seconds, after the second one of 4, then 8.
     for (const float pause : {2.0f, 4.0f}) {
         const auto sent = server.RequestCount();
         ASSERT_TRUE(PumpUntil([&] { return server.RequestCount() == sent + 1 && Uploads() == 0; }));
@@ -178,9 +178,10 @@ TEST_P(FailedUploadTest, NetworkAndServerErrorsAreRetriedWithGrowingPausesClient
         EXPECT_EQ(reports.size(), 0u);
         return;
     }
+    ASSERT_TRUE(PumpUntil([&] { return server.RequestCount() == 3 && Uploads() == 0; }));
     server.On("/bugs", KXTest::Answer{.status = 200});
-    ASSERT_TRUE(PumpUntil([&] { return reports.size() == 0; }, 30));
-    EXPECT_EQ(server.RequestCount(), 3u);
+    ASSERT_TRUE(PumpUntil([&] { return reports.size() == 0; }, 30)); // after a pause of 8 seconds
+    EXPECT_EQ(server.RequestCount(), 4u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, FailedUploadTest, ::testing::ValuesIn(kFailedUploads),

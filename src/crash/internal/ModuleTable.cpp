@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
-#include <string>
 
 namespace CrashInternal {
 
@@ -32,18 +31,23 @@ Refresher& TheRefresher() {
     return refresher;
 }
 
+// Read once; kept without a destructor, since the worker may still refresh while the process ends.
 const char* ProgramPath() {
-    static const std::string path = [] {
-        char buffer[4096];
-        const auto length = ::readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
-        return std::string(buffer, length > 0 ? static_cast<std::size_t>(length) : 0);
+    static char path[Module::kPathBytes];
+    static const bool read = [] {
+        const auto length = ::readlink("/proc/self/exe", path, sizeof(path) - 1);
+        path[length > 0 ? length : 0] = '\0';
+        return true;
     }();
-    return path.c_str();
+    (void)read;
+    return path;
 }
 
 void CopyPath(char (&to)[Module::kPathBytes], const char* from) {
-    std::strncpy(to, from, Module::kPathBytes - 1);
-    to[Module::kPathBytes - 1] = '\0';
+    std::size_t n = 0;
+    for (; from[n] && n + 1 < Module::kPathBytes; ++n)
+        to[n] = from[n];
+    to[n] = '\0';
 }
 
 void ReadBuildId(const dl_phdr_info& info, Module& module) {
