@@ -163,9 +163,10 @@ TEST_P(FailedUploadTest, NetworkAndServerErrorsAreRetriedWithGrowingPausesClient
     const auto& reports = catcher->collector()->reports();
 
     // After the first failure a pause of 2 seconds, after the second one of 4, then 8.
+    std::size_t attempts = 0;
     for (const float pause : {2.0f, 4.0f}) {
-        const auto sent = server.RequestCount();
-        ASSERT_TRUE(PumpUntil([&] { return server.RequestCount() == sent + 1 && Uploads() == 0; }));
+        ++attempts;
+        ASSERT_TRUE(PumpUntil([&] { return server.RequestCount() == attempts && Uploads() == 0; }));
         if (!GetParam().retried) break;
         Step(pause - 0.5f);
         EXPECT_EQ(Uploads(), 0u);
