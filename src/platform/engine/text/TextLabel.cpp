@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "platform/base/Utf16.h"
+#include "platform/base/Utf8.h"
 #include "platform/engine/text/FontAsset.h"
 #include "platform/engine/text/SpriteAsset.h"
-#include "platform/engine/text/Utf8.h"
 #include "platform/engine/ui/RectTransform.h"
 
 namespace Engine {
@@ -193,7 +193,7 @@ void TextLabel::Layout() {
                 }
             }
         }
-        const char32_t c = NextCodePoint(text, i);
+        const char32_t c = Base::ReadUtf8(text, i);
         Item item;
         item.character = c;
         item.lineBreak = c == U'\n';
