@@ -119,6 +119,7 @@ std::string AssetPackage::NotReadyError() const {
 }
 
 InitializationOperationPtr AssetPackage::InitializeAsync(const InitializeParameters& parameters) {
+    KX_ASSERT_MAIN_THREAD();
     auto op = NewOperation<InitializationOperation>();
     op->Start();
     if (initializing_ || initialized_) {
@@ -248,6 +249,7 @@ InitializationOperationPtr AssetPackage::InitializeAsync(const InitializeParamet
 
 RequestPackageVersionOperationPtr AssetPackage::RequestPackageVersionAsync(bool appendTimeTicks,
                                                                            int timeout) {
+    KX_ASSERT_MAIN_THREAD();
     auto op = NewOperation<RequestPackageVersionOperation>();
     op->Start();
     if (!Ready()) {
@@ -292,6 +294,7 @@ RequestPackageVersionOperationPtr AssetPackage::RequestPackageVersionAsync(bool 
 
 UpdatePackageManifestOperationPtr AssetPackage::UpdatePackageManifestAsync(const std::string& packageVersion,
                                                                            int timeout) {
+    KX_ASSERT_MAIN_THREAD();
     auto op = NewOperation<UpdatePackageManifestOperation>();
     op->Start();
     auto self = shared_from_this();
@@ -422,6 +425,7 @@ DownloaderPtr AssetPackage::CreateDownloader(const std::vector<std::string>& tag
 
 DownloaderPtr AssetPackage::MakeDownloader(const std::vector<std::string>* tags, int maxNumber, int retries,
                                            int timeout) {
+    KX_ASSERT_MAIN_THREAD();
     if (!Ready()) throw Base::InvalidOperationException(NotReadyError());
     DownloadRequest request;
     request.maxConcurrency = std::max(1, maxNumber);
@@ -444,6 +448,7 @@ DownloaderPtr AssetPackage::MakeDownloader(const std::vector<std::string>* tags,
 }
 
 void AssetPackage::CancelDownloads() {
+    KX_ASSERT_MAIN_THREAD();
     for (auto& weak : downloaders_)
         if (auto downloader = weak.lock()) downloader->CancelDownload();
     downloaders_.clear();
@@ -495,6 +500,7 @@ std::shared_ptr<AssetBundle> AssetPackage::OpenBundle(const BundleInfo& bundle,
 }
 
 AssetHandlePtr AssetPackage::LoadAssetSync(const std::string& address) {
+    KX_ASSERT_MAIN_THREAD();
     AssetHandlePtr handle(new AssetHandle(address));
     handle->Start();
     if (!Ready()) {
@@ -555,6 +561,7 @@ void AssetPackage::ReadAssetAsync(const AssetHandlePtr& handle, std::shared_ptr<
 }
 
 AssetHandlePtr AssetPackage::LoadAssetAsync(const std::string& address, uint32_t priority) {
+    KX_ASSERT_MAIN_THREAD();
     AssetHandlePtr handle(new AssetHandle(address));
     handle->Start();
     auto failLater = [handle](std::string error) { OnMain([handle, error] { handle->LoadFailed(error); }); };

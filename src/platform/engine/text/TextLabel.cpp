@@ -7,6 +7,7 @@
 
 #include "platform/base/Utf16.h"
 #include "platform/base/Utf8.h"
+#include "platform/engine/async/MainThread.h"
 #include "platform/engine/text/FontAsset.h"
 #include "platform/engine/text/SpriteAsset.h"
 #include "platform/engine/ui/RectTransform.h"
@@ -84,6 +85,7 @@ void TextLabel::MarkDirty() {
 }
 
 void TextLabel::SetText(std::string value) {
+    KX_ASSERT_MAIN_THREAD();
     if (value == text_) return;
     text_ = std::move(value);
     MarkDirty();
