@@ -8,8 +8,9 @@
 #include "platform/engine/async/MainThread.h"
 #include "platform/engine/log/Debug.h"
 #include "platform/packages/FileIO.h"
-#include "platform/packages/Settings.h"
 #include "platform/packages/PathRules.h"
+#include "platform/packages/Result.h"
+#include "platform/packages/Settings.h"
 #include "platform/packages/internal/TransferWorker.h"
 
 namespace PackSys {
@@ -31,10 +32,7 @@ std::string TrimmedText(const std::vector<uint8_t>& bytes) {
     return text.substr(begin, end - begin + 1);
 }
 
-struct ManifestResult {
-    std::shared_ptr<const PackageManifest> manifest;
-    std::string error;
-};
+using ManifestResult = Result<std::shared_ptr<const PackageManifest>>;
 
 // Checks the signature of the stored bytes first, so nothing unsigned is even decompressed.
 ManifestResult ReadManifest(const std::vector<uint8_t>& file,
@@ -43,19 +41,19 @@ ManifestResult ReadManifest(const std::vector<uint8_t>& file,
                             const std::optional<Ed25519PublicKey>& key, const std::string& packageName,
                             const std::string& version) {
     if (key) {
-        if (!signature) return {nullptr, "the manifest has no signature"};
+        if (!signature) return Failure{"the manifest has no signature"};
         if (!VerifyManifestSignature(file, *signature, *key))
-            return {nullptr, "the manifest signature is not valid"};
+            return Failure{"the manifest signature is not valid"};
     }
     try {
         auto manifest = std::make_shared<PackageManifest>(
             PackageManifest::Parse(restore ? restore->RestoreManifest(file) : file));
         if (manifest->PackageName() != packageName || manifest->PackageVersion() != version)
-            return {nullptr, "the manifest is for " + manifest->PackageName() + " " +
-                                 manifest->PackageVersion() + ", not " + packageName + " " + version};
-        return {std::move(manifest), {}};
+            return Failure{"the manifest is for " + manifest->PackageName() + " " +
+                           manifest->PackageVersion() + ", not " + packageName + " " + version};
+        return ManifestResult(std::move(manifest));
     } catch (const std::exception& e) {
-        return {nullptr, std::string("the manifest cannot be read: ") + e.what()};
+        return Failure{std::string("the manifest cannot be read: ") + e.what()};
     }
 }
 
@@ -64,24 +62,36 @@ ManifestResult ReadManifestFile(const std::filesystem::path& path,
                                 const std::optional<Ed25519PublicKey>& key, const std::string& packageName,
                                 const std::string& version) {
     auto file = ReadWholeFile(path, MaxManifestFileSize);
-    if (!file) return {nullptr, "no manifest at " + path.string()};
+    if (!file) return Failure{"no manifest at " + path.string()};
     std::optional<std::vector<uint8_t>> signature;
     if (key) signature = ReadWholeFile(path.string() + SignatureSuffix, 1024);
     auto result = ReadManifest(*file, signature, restore, key, packageName, version);
-    if (!result.manifest) result.error += " (" + path.string() + ")";
+    if (!result) return Failure{result.error() + " (" + path.string() + ")"};
     return result;
 }
 
-// A version file's text, or an error.
-std::string ReadVersionFile(const std::filesystem::path& path, std::string& error) {
+Result<std::string> ReadVersionFile(const std::filesystem::path& path) {
     auto bytes = ReadWholeFile(path, MaxVersionFileSize);
-    if (!bytes) {
-        error = "no version file at " + path.string();
-        return {};
-    }
+    if (!bytes) return Failure{"no version file at " + path.string()};
     std::string version = TrimmedText(*bytes);
-    if (!IsSafeName(version)) error = "the version file " + path.string() + " does not hold a valid version";
+    if (!IsSafeName(version))
+        return Failure{"the version file " + path.string() + " does not hold a valid version"};
     return version;
+}
+
+// The names of the bundles shipped with the app.
+Result<std::unordered_set<std::string>> ReadCatalog(const std::filesystem::path& path) {
+    auto file = ReadWholeFile(path, uint64_t{64} << 20);
+    if (!file) return Failure{"no catalog at " + path.string()};
+    try {
+        auto json = nlohmann::json::parse(file->begin(), file->end());
+        std::unordered_set<std::string> names;
+        for (const auto& name : json.at("BuildinFiles"))
+            names.insert(name.get<std::string>());
+        return names;
+    } catch (const std::exception& e) {
+        return Failure{e.what()};
+    }
 }
 
 template <class F> void OnMain(F work) {
@@ -178,30 +188,24 @@ InitializationOperationPtr AssetPackage::InitializeAsync(const InitializeParamet
                 loaded->error = "the editor package root " + editorRoot.string() + " does not exist";
         } else {
             auto state = std::make_shared<BuildinState>();
-            std::string versionError;
-            std::string version = ReadVersionFile(buildinRoot / VersionFileName(name), versionError);
-            if (versionError.empty()) {
-                auto result = ReadManifestFile(buildinRoot / ManifestFileName(name, version), buildinRestore,
-                                               key, name, version);
-                state->manifest = result.manifest;
-                if (!result.manifest)
-                    loaded->warnings.push_back("built-in manifest skipped: " + result.error);
+            if (auto version = ReadVersionFile(buildinRoot / VersionFileName(name))) {
+                auto result = ReadManifestFile(buildinRoot / ManifestFileName(name, *version), buildinRestore,
+                                               key, name, *version);
+                if (result)
+                    state->manifest = *result;
+                else
+                    loaded->warnings.push_back("built-in manifest skipped: " + result.error());
             }
             if (!catalogDisabled) {
-                auto catalogFile = ReadWholeFile(buildinRoot / CatalogFileName, uint64_t{64} << 20);
-                try {
-                    if (!catalogFile)
-                        throw std::runtime_error("no catalog at " + (buildinRoot / CatalogFileName).string());
-                    auto json = nlohmann::json::parse(catalogFile->begin(), catalogFile->end());
-                    state->catalog.emplace();
-                    for (const auto& file : json.at("BuildinFiles"))
-                        state->catalog->insert(file.get<std::string>());
-                } catch (const std::exception& e) {
+                auto catalog = ReadCatalog(buildinRoot / CatalogFileName);
+                if (catalog) {
+                    state->catalog = std::move(*catalog);
+                } else {
                     // Without its catalog nothing counts as shipped.
                     if (mode == PlayMode::Offline)
-                        loaded->error = std::string("the built-in catalog cannot be read: ") + e.what();
+                        loaded->error = "the built-in catalog cannot be read: " + catalog.error();
                     else if (state->manifest)
-                        loaded->warnings.push_back(std::string("built-in catalog skipped: ") + e.what());
+                        loaded->warnings.push_back("built-in catalog skipped: " + catalog.error());
                     state->catalog.emplace();
                 }
             }
@@ -214,17 +218,15 @@ InitializationOperationPtr AssetPackage::InitializeAsync(const InitializeParamet
         }
         if (mode == PlayMode::Host && loaded->error.empty()) {
             loaded->cache = std::make_shared<CacheIndex>(cacheRoot / "bundles");
-            std::string pointerError;
-            std::string current = ReadVersionFile(cacheRoot / VersionFileName(name), pointerError);
-            if (pointerError.empty()) {
-                auto cached = ReadManifestFile(cacheRoot / "ManifestFiles" / ManifestFileName(name, current),
-                                               cacheRestore, key, name, current);
-                if (cached.manifest)
-                    loaded->active = cached.manifest;
-                else if (loaded->buildin->manifest && loaded->buildin->manifest->PackageVersion() == current)
+            if (auto current = ReadVersionFile(cacheRoot / VersionFileName(name))) {
+                auto cached = ReadManifestFile(cacheRoot / "ManifestFiles" / ManifestFileName(name, *current),
+                                               cacheRestore, key, name, *current);
+                if (cached)
+                    loaded->active = *cached;
+                else if (loaded->buildin->manifest && loaded->buildin->manifest->PackageVersion() == *current)
                     loaded->active = loaded->buildin->manifest;
                 else
-                    loaded->warnings.push_back("cached manifest skipped: " + cached.error);
+                    loaded->warnings.push_back("cached manifest skipped: " + cached.error());
             }
             if (!loaded->active) loaded->active = loaded->buildin->manifest;
         }
@@ -256,24 +258,20 @@ RequestPackageVersionOperationPtr AssetPackage::RequestPackageVersionAsync(bool 
         OnMain([op, error = NotReadyError()] { op->Fail(error); });
         return op;
     }
-    auto finish = [op](std::string version, std::string error) {
-        OnMain([op, version = std::move(version), error = std::move(error)] {
-            if (!error.empty()) {
-                op->Fail(error);
+    auto finish = [op](Result<std::string> version) {
+        OnMain([op, version = std::move(version)] {
+            if (!version) {
+                op->Fail(version.error());
                 return;
             }
-            op->packageVersion_ = version;
+            op->packageVersion_ = *version;
             op->Succeed();
         });
     };
     const std::string fileName = VersionFileName(packageName_);
     if (mode_ != PlayMode::Host) {
         auto path = (mode_ == PlayMode::EditorSimulate ? editorRoot_ : buildinRoot_) / fileName;
-        BackgroundReader::Run([path, finish] {
-            std::string error;
-            std::string version = ReadVersionFile(path, error);
-            finish(version, error);
-        });
+        BackgroundReader::Run([path, finish] { finish(ReadVersionFile(path)); });
         return op;
     }
     FetchRequest request;
@@ -283,11 +281,11 @@ RequestPackageVersionOperationPtr AssetPackage::RequestPackageVersionAsync(bool 
     request.timeout = timeout;
     request.maxBytes = MaxVersionFileSize;
     TransferWorker::Shared().Fetch(std::move(request), [finish](FetchResult result) {
-        if (!result.ok) return finish({}, "the package version cannot be requested: " + result.error);
+        if (!result.ok) return finish(Failure{"the package version cannot be requested: " + result.error});
         std::string version = TrimmedText(result.body);
         if (!IsSafeName(version))
-            return finish({}, "the server's package version is not a valid version text");
-        finish(version, {});
+            return finish(Failure{"the server's package version is not a valid version text"});
+        finish(std::move(version));
     });
     return op;
 }
@@ -300,24 +298,24 @@ UpdatePackageManifestOperationPtr AssetPackage::UpdatePackageManifestAsync(const
     auto self = shared_from_this();
     auto finish = [self, op](ManifestResult result) {
         OnMain([self, op, result = std::move(result)] {
-            if (!result.manifest) {
-                op->Fail(result.error);
+            if (!result) {
+                op->Fail(result.error());
                 return;
             }
-            self->active_ = result.manifest;
+            self->active_ = *result;
             op->Succeed();
         });
     };
     if (!Ready()) {
-        finish({nullptr, NotReadyError()});
+        finish(Failure{NotReadyError()});
         return op;
     }
     if (!IsSafeName(packageVersion)) {
-        finish({nullptr, "not a valid package version: \"" + packageVersion + "\""});
+        finish(Failure{"not a valid package version: \"" + packageVersion + "\""});
         return op;
     }
     if (active_ && active_->PackageVersion() == packageVersion) {
-        finish({active_, {}});
+        finish(ManifestResult(active_));
         return op;
     }
     const std::string fileName = ManifestFileName(packageName_, packageVersion);
@@ -338,7 +336,7 @@ UpdatePackageManifestOperationPtr AssetPackage::UpdatePackageManifestAsync(const
         BackgroundReader::Run([manifest, pointer, finish, packageVersion] {
             std::string error = WriteFileAtomically(
                 pointer, {reinterpret_cast<const uint8_t*>(packageVersion.data()), packageVersion.size()});
-            finish(error.empty() ? ManifestResult{manifest, {}} : ManifestResult{nullptr, error});
+            finish(error.empty() ? ManifestResult(manifest) : Failure{error});
         });
         return op;
     }
@@ -354,10 +352,10 @@ UpdatePackageManifestOperationPtr AssetPackage::UpdatePackageManifestAsync(const
                          cache_->RemoteServices()->GetRemoteFallbackURL(fileName + SignatureSuffix)};
     }
     auto makeCurrent = [pointer, packageVersion](ManifestResult result) {
-        if (!result.manifest) return result;
+        if (!result) return result;
         std::string error = WriteFileAtomically(
             pointer, {reinterpret_cast<const uint8_t*>(packageVersion.data()), packageVersion.size()});
-        if (!error.empty()) return ManifestResult{nullptr, error};
+        if (!error.empty()) return ManifestResult(Failure{error});
         return result;
     };
     auto download = [=, name = packageName_] {
@@ -365,18 +363,17 @@ UpdatePackageManifestOperationPtr AssetPackage::UpdatePackageManifestAsync(const
         auto fetchManifest = [=] {
             FetchRequest request{urls, static_cast<double>(timeout), MaxManifestFileSize};
             TransferWorker::Shared().Fetch(std::move(request), [=](FetchResult result) {
-                if (!result.ok)
-                    return finish({nullptr, "the manifest cannot be downloaded: " + result.error});
+                if (!result.ok) return finish(Failure{"the manifest cannot be downloaded: " + result.error});
                 auto file = std::make_shared<std::vector<uint8_t>>(std::move(result.body));
                 BackgroundReader::Run([=] {
                     auto read = ReadManifest(*file, *signature, restore, key, name, packageVersion);
-                    if (!read.manifest) return finish(read);
+                    if (!read) return finish(read);
                     // The signature goes first: a stored manifest without its signature is not used.
                     std::string error;
                     if (*signature)
                         error = WriteFileAtomically(stored.string() + SignatureSuffix, **signature);
                     if (error.empty()) error = WriteFileAtomically(stored, *file);
-                    if (!error.empty()) return finish({nullptr, error});
+                    if (!error.empty()) return finish(Failure{error});
                     finish(makeCurrent(std::move(read)));
                 });
             });
@@ -385,7 +382,7 @@ UpdatePackageManifestOperationPtr AssetPackage::UpdatePackageManifestAsync(const
         FetchRequest request{signatureURLs, static_cast<double>(timeout), 1024};
         TransferWorker::Shared().Fetch(std::move(request), [=](FetchResult result) {
             if (!result.ok)
-                return finish({nullptr, "the manifest signature cannot be downloaded: " + result.error});
+                return finish(Failure{"the manifest signature cannot be downloaded: " + result.error});
             *signature = std::move(result.body);
             fetchManifest();
         });
@@ -394,7 +391,7 @@ UpdatePackageManifestOperationPtr AssetPackage::UpdatePackageManifestAsync(const
         std::error_code ec;
         if (std::filesystem::exists(stored, ec)) {
             auto read = ReadManifestFile(stored, restore, key, name, packageVersion);
-            if (read.manifest) return finish(makeCurrent(std::move(read)));
+            if (read) return finish(makeCurrent(std::move(read)));
             std::filesystem::remove(stored, ec);
         }
         download();
@@ -454,17 +451,15 @@ void AssetPackage::CancelDownloads() {
     downloaders_.clear();
 }
 
-std::optional<AssetPackage::BundleLocation> AssetPackage::Locate(const BundleInfo& bundle,
-                                                                 std::string& error) const {
+Result<AssetPackage::BundleLocation> AssetPackage::Locate(const BundleInfo& bundle) const {
     if (IsBuildin(bundle)) {
         auto path = JoinInside(buildinRoot_, bundle.fileName);
         if (!path.empty()) return BundleLocation{path, buildin_->DecryptionServices(), false};
     }
     if (mode_ == PlayMode::Host && cacheIndex_->IsPresent(bundle.fileHash, bundle.fileSize))
         return BundleLocation{cacheIndex_->PathOf(bundle.fileHash), cache_->DecryptionServices(), true};
-    error = mode_ == PlayMode::Host ? "bundle " + bundle.fileName + " is not downloaded"
-                                    : "bundle " + bundle.fileName + " is not shipped with the app";
-    return std::nullopt;
+    return Failure{mode_ == PlayMode::Host ? "bundle " + bundle.fileName + " is not downloaded"
+                                           : "bundle " + bundle.fileName + " is not shipped with the app"};
 }
 
 void AssetPackage::BundleFailed(const BundleInfo& bundle, const BundleLocation& location) {
@@ -472,11 +467,12 @@ void AssetPackage::BundleFailed(const BundleInfo& bundle, const BundleLocation& 
     if (location.cached) cacheIndex_->Remove(bundle.fileHash);
 }
 
-std::shared_ptr<AssetBundle> AssetPackage::OpenBundle(const BundleInfo& bundle,
-                                                      const BundleLocation& location, std::string& error) {
+Result<std::shared_ptr<AssetBundle>> AssetPackage::OpenBundle(const BundleInfo& bundle,
+                                                              const BundleLocation& location) {
     if (auto open = openBundles_[location.path.string()].lock()) return open;
     DecryptFileInfo info{bundle.fileName, location.path.string(), bundle.fileCRC};
     std::shared_ptr<AssetBundle> opened;
+    std::string error;
     try {
         opened = location.decryption ? location.decryption->LoadAssetBundle(info)
                                      : AssetBundle::LoadFromFile(location.path, bundle.fileCRC, 0);
@@ -493,7 +489,7 @@ std::shared_ptr<AssetBundle> AssetPackage::OpenBundle(const BundleInfo& bundle,
     if (!opened) {
         if (error.empty()) error = "bundle " + bundle.fileName + " could not be opened";
         BundleFailed(bundle, location);
-        return nullptr;
+        return Failure{error};
     }
     openBundles_[location.path.string()] = opened;
     return opened;
@@ -524,10 +520,11 @@ AssetHandlePtr AssetPackage::LoadAssetSync(const std::string& address) {
         return handle;
     }
     const BundleInfo& bundle = active_->Bundles()[*bundleIndex];
-    std::string error;
-    auto location = Locate(bundle, error);
-    std::shared_ptr<AssetBundle> opened = location ? OpenBundle(bundle, *location, error) : nullptr;
-    if (!opened) return handle->LoadFailed(error), handle;
+    auto location = Locate(bundle);
+    if (!location) return handle->LoadFailed(location.error()), handle;
+    auto open = OpenBundle(bundle, *location);
+    if (!open) return handle->LoadFailed(open.error()), handle;
+    const std::shared_ptr<AssetBundle>& opened = *open;
     try {
         auto bytes = opened->ReadAsset(address);
         if (!bytes)
@@ -584,15 +581,15 @@ AssetHandlePtr AssetPackage::LoadAssetAsync(const std::string& address, uint32_t
         return handle;
     }
     const BundleInfo bundle = active_->Bundles()[*bundleIndex];
-    std::string error;
-    auto location = Locate(bundle, error);
-    if (!location) return failLater(error), handle;
+    auto location = Locate(bundle);
+    if (!location) return failLater(location.error()), handle;
     if (auto open = openBundles_[location->path.string()].lock()) {
         ReadAssetAsync(handle, open, priority);
         return handle;
     }
     DecryptFileInfo info{bundle.fileName, location->path.string(), bundle.fileCRC};
     std::shared_ptr<AssetBundleCreateRequest> request;
+    std::string error;
     try {
         request = location->decryption ? location->decryption->LoadAssetBundleAsync(info)
                                        : AssetBundle::LoadFromFileAsync(location->path, bundle.fileCRC, 0);

@@ -18,6 +18,7 @@
 #include "platform/packages/ManifestSignature.h"
 #include "platform/packages/PackageManifest.h"
 #include "platform/packages/PackageOperation.h"
+#include "platform/packages/Result.h"
 
 namespace PackSys {
 
@@ -79,12 +80,11 @@ private:
     };
     bool Ready() const { return mode_ != PlayMode::None && initialized_; }
     std::string NotReadyError() const;
-    std::optional<BundleLocation> Locate(const BundleInfo& bundle, std::string& error) const;
+    Result<BundleLocation> Locate(const BundleInfo& bundle) const;
     bool IsBuildin(const BundleInfo& bundle) const;
     DownloaderPtr MakeDownloader(const std::vector<std::string>* tags, int maxNumber, int retries,
                                  int timeout);
-    std::shared_ptr<AssetBundle> OpenBundle(const BundleInfo& bundle, const BundleLocation& location,
-                                            std::string& error);
+    Result<std::shared_ptr<AssetBundle>> OpenBundle(const BundleInfo& bundle, const BundleLocation& location);
     void BundleFailed(const BundleInfo& bundle, const BundleLocation& location);
     void ReadAssetAsync(const AssetHandlePtr& handle, std::shared_ptr<AssetBundle> bundle, uint32_t priority);
 
