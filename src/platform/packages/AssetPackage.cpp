@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <tuple>
 
 #include "platform/base/Errors.h"
 #include "platform/engine/async/MainThread.h"
@@ -128,6 +129,25 @@ std::string AssetPackage::NotReadyError() const {
                          : "package " + packageName_ + " is not initialised";
 }
 
+// What the background load of InitializeAsync reads, copied off the package.
+struct AssetPackage::LoadRequest {
+    PlayMode mode;
+    bool catalogDisabled;
+    std::shared_ptr<IManifestRestoreServices> buildinRestore, cacheRestore;
+    std::filesystem::path editorRoot, buildinRoot, cacheRoot;
+    std::optional<Ed25519PublicKey> key;
+    std::string name;
+};
+
+// What it hands back to the main thread.
+struct AssetPackage::Loaded {
+    std::string error;
+    std::shared_ptr<const BuildinState> buildin;
+    std::shared_ptr<CacheIndex> cache;
+    std::shared_ptr<const PackageManifest> active;
+    std::vector<std::string> warnings;
+};
+
 InitializationOperationPtr AssetPackage::InitializeAsync(const InitializeParameters& parameters) {
     KX_ASSERT_MAIN_THREAD();
     auto op = NewOperation<InitializationOperation>();
@@ -137,6 +157,30 @@ InitializationOperationPtr AssetPackage::InitializeAsync(const InitializeParamet
         return op;
     }
     initializing_ = true;
+    if (!TakeParameters(parameters)) {
+        initializing_ = false;
+        mode_ = PlayMode::None;
+        OnMain([op] { op->Fail("the play mode was given a file system of the wrong kind"); });
+        return op;
+    }
+    LoadRequest request{mode_,
+                        buildin_ && buildin_->CatalogFileDisabled(),
+                        buildin_ ? buildin_->ManifestServices() : nullptr,
+                        cache_ ? cache_->ManifestServices() : nullptr,
+                        editorRoot_,
+                        buildinRoot_,
+                        cacheRoot_,
+                        publicKey_,
+                        packageName_};
+    BackgroundReader::Run([self = shared_from_this(), op, request = std::move(request)] {
+        auto loaded = std::make_shared<Loaded>(Load(request));
+        OnMain([self, op, loaded] { self->Adopt(op, *loaded); });
+    });
+    return op;
+}
+
+// The play mode and its file systems; false when a file system is of the wrong kind.
+bool AssetPackage::TakeParameters(const InitializeParameters& parameters) {
     if (auto* editor = std::get_if<EditorSimulateModeParameters>(&parameters)) {
         mode_ = PlayMode::EditorSimulate;
         editor_ = editor->editorFileSystemParameters;
@@ -154,99 +198,95 @@ InitializationOperationPtr AssetPackage::InitializeAsync(const InitializeParamet
         FileSystemKind expected = fs == &editor_    ? FileSystemKind::Editor
                                   : fs == &buildin_ ? FileSystemKind::Buildin
                                                     : FileSystemKind::Cache;
-        if ((*fs)->Kind() != expected) {
-            initializing_ = false;
-            mode_ = PlayMode::None;
-            OnMain([op] { op->Fail("the play mode was given a file system of the wrong kind"); });
-            return op;
-        }
+        if ((*fs)->Kind() != expected) return false;
     }
     if (editor_) editorRoot_ = editor_->PackageRoot();
     if (buildin_)
         buildinRoot_ = buildin_->PackageRoot().empty() ? defaultBuildinRoot_ : buildin_->PackageRoot();
     if (cache_) cacheRoot_ = cache_->PackageRoot().empty() ? defaultCacheRoot_ : cache_->PackageRoot();
+    return true;
+}
 
-    struct Loaded {
-        std::string error;
-        std::shared_ptr<const BuildinState> buildin;
-        std::shared_ptr<CacheIndex> cache;
-        std::shared_ptr<const PackageManifest> active;
-        std::vector<std::string> warnings;
-    };
-    auto self = shared_from_this();
-    const PlayMode mode = mode_;
-    const bool catalogDisabled = buildin_ && buildin_->CatalogFileDisabled();
-    auto buildinRestore = buildin_ ? buildin_->ManifestServices() : nullptr;
-    auto cacheRestore = cache_ ? cache_->ManifestServices() : nullptr;
-    BackgroundReader::Run([self, op, mode, catalogDisabled, buildinRestore, cacheRestore,
-                           editorRoot = editorRoot_, buildinRoot = buildinRoot_, cacheRoot = cacheRoot_,
-                           key = publicKey_, name = packageName_] {
-        auto loaded = std::make_shared<Loaded>();
-        std::error_code ec;
-        if (mode == PlayMode::EditorSimulate) {
-            if (!std::filesystem::is_directory(editorRoot, ec))
-                loaded->error = "the editor package root " + editorRoot.string() + " does not exist";
+// On the background reader: the editor root, or the built-in state and then the cache.
+AssetPackage::Loaded AssetPackage::Load(const LoadRequest& request) {
+    Loaded loaded;
+    std::error_code ec;
+    if (request.mode == PlayMode::EditorSimulate) {
+        if (!std::filesystem::is_directory(request.editorRoot, ec))
+            loaded.error = "the editor package root " + request.editorRoot.string() + " does not exist";
+        return loaded;
+    }
+    LoadBuildin(request, loaded);
+    if (request.mode == PlayMode::Host && loaded.error.empty()) LoadCache(request, loaded);
+    return loaded;
+}
+
+// The built-in manifest, the catalog of what is shipped and the bundles by name.
+void AssetPackage::LoadBuildin(const LoadRequest& request, Loaded& loaded) {
+    const auto& [buildinRoot, key, name] = std::tie(request.buildinRoot, request.key, request.name);
+    std::error_code ec;
+    auto state = std::make_shared<BuildinState>();
+    if (auto version = ReadVersionFile(buildinRoot / VersionFileName(name))) {
+        auto result = ReadManifestFile(buildinRoot / ManifestFileName(name, *version), request.buildinRestore,
+                                       key, name, *version);
+        if (result)
+            state->manifest = *result;
+        else
+            loaded.warnings.push_back("built-in manifest skipped: " + result.error());
+    }
+    if (!request.catalogDisabled) {
+        auto catalog = ReadCatalog(buildinRoot / CatalogFileName);
+        if (catalog) {
+            state->catalog = std::move(*catalog);
         } else {
-            auto state = std::make_shared<BuildinState>();
-            if (auto version = ReadVersionFile(buildinRoot / VersionFileName(name))) {
-                auto result = ReadManifestFile(buildinRoot / ManifestFileName(name, *version), buildinRestore,
-                                               key, name, *version);
-                if (result)
-                    state->manifest = *result;
-                else
-                    loaded->warnings.push_back("built-in manifest skipped: " + result.error());
-            }
-            if (!catalogDisabled) {
-                auto catalog = ReadCatalog(buildinRoot / CatalogFileName);
-                if (catalog) {
-                    state->catalog = std::move(*catalog);
-                } else {
-                    // Without its catalog nothing counts as shipped.
-                    if (mode == PlayMode::Offline)
-                        loaded->error = "the built-in catalog cannot be read: " + catalog.error();
-                    else if (state->manifest)
-                        loaded->warnings.push_back("built-in catalog skipped: " + catalog.error());
-                    state->catalog.emplace();
-                }
-            }
-            if (state->manifest)
-                for (const auto& bundle : state->manifest->Bundles())
-                    state->byName.emplace(bundle.fileName, &bundle);
-            loaded->buildin = state;
-            if (mode == PlayMode::Offline && !std::filesystem::is_directory(buildinRoot, ec))
-                loaded->error = "the built-in package folder " + buildinRoot.string() + " does not exist";
+            // Without its catalog nothing counts as shipped.
+            if (request.mode == PlayMode::Offline)
+                loaded.error = "the built-in catalog cannot be read: " + catalog.error();
+            else if (state->manifest)
+                loaded.warnings.push_back("built-in catalog skipped: " + catalog.error());
+            state->catalog.emplace();
         }
-        if (mode == PlayMode::Host && loaded->error.empty()) {
-            loaded->cache = std::make_shared<CacheIndex>(cacheRoot / "bundles");
-            if (auto current = ReadVersionFile(cacheRoot / VersionFileName(name))) {
-                auto cached = ReadManifestFile(cacheRoot / "ManifestFiles" / ManifestFileName(name, *current),
-                                               cacheRestore, key, name, *current);
-                if (cached)
-                    loaded->active = *cached;
-                else if (loaded->buildin->manifest && loaded->buildin->manifest->PackageVersion() == *current)
-                    loaded->active = loaded->buildin->manifest;
-                else
-                    loaded->warnings.push_back("cached manifest skipped: " + cached.error());
-            }
-            if (!loaded->active) loaded->active = loaded->buildin->manifest;
-        }
-        OnMain([self, op, loaded] {
-            for (const auto& warning : loaded->warnings)
-                Engine::Debug::LogWarning("PackSys " + self->packageName_ + ": " + warning);
-            self->initializing_ = false;
-            if (!loaded->error.empty()) {
-                self->mode_ = PlayMode::None;
-                op->Fail(loaded->error);
-                return;
-            }
-            self->initialized_ = true;
-            self->buildinState_ = loaded->buildin;
-            self->cacheIndex_ = loaded->cache;
-            self->active_ = loaded->active;
-            op->Succeed();
-        });
-    });
-    return op;
+    }
+    if (state->manifest)
+        for (const auto& bundle : state->manifest->Bundles())
+            state->byName.emplace(bundle.fileName, &bundle);
+    loaded.buildin = state;
+    if (request.mode == PlayMode::Offline && !std::filesystem::is_directory(buildinRoot, ec))
+        loaded.error = "the built-in package folder " + buildinRoot.string() + " does not exist";
+}
+
+// The cache's index and the manifest it last made current (else the built-in one).
+void AssetPackage::LoadCache(const LoadRequest& request, Loaded& loaded) {
+    const auto& [cacheRoot, key, name] = std::tie(request.cacheRoot, request.key, request.name);
+    loaded.cache = std::make_shared<CacheIndex>(cacheRoot / "bundles");
+    if (auto current = ReadVersionFile(cacheRoot / VersionFileName(name))) {
+        auto cached = ReadManifestFile(cacheRoot / "ManifestFiles" / ManifestFileName(name, *current),
+                                       request.cacheRestore, key, name, *current);
+        if (cached)
+            loaded.active = *cached;
+        else if (loaded.buildin->manifest && loaded.buildin->manifest->PackageVersion() == *current)
+            loaded.active = loaded.buildin->manifest;
+        else
+            loaded.warnings.push_back("cached manifest skipped: " + cached.error());
+    }
+    if (!loaded.active) loaded.active = loaded.buildin->manifest;
+}
+
+// Back on the main thread: the package is ready, or initialising failed.
+void AssetPackage::Adopt(const InitializationOperationPtr& op, const Loaded& loaded) {
+    for (const auto& warning : loaded.warnings)
+        Engine::Debug::LogWarning("PackSys " + packageName_ + ": " + warning);
+    initializing_ = false;
+    if (!loaded.error.empty()) {
+        mode_ = PlayMode::None;
+        op->Fail(loaded.error);
+        return;
+    }
+    initialized_ = true;
+    buildinState_ = loaded.buildin;
+    cacheIndex_ = loaded.cache;
+    active_ = loaded.active;
+    op->Succeed();
 }
 
 RequestPackageVersionOperationPtr AssetPackage::RequestPackageVersionAsync(bool appendTimeTicks,
@@ -296,7 +336,7 @@ UpdatePackageManifestOperationPtr AssetPackage::UpdatePackageManifestAsync(const
     auto op = NewOperation<UpdatePackageManifestOperation>();
     op->Start();
     auto self = shared_from_this();
-    auto finish = [self, op](ManifestResult result) {
+    ManifestFinish finish = [self, op](ManifestResult result) {
         OnMain([self, op, result = std::move(result)] {
             if (!result) {
                 op->Fail(result.error());
@@ -318,29 +358,44 @@ UpdatePackageManifestOperationPtr AssetPackage::UpdatePackageManifestAsync(const
         finish(ManifestResult(active_));
         return op;
     }
+    if (mode_ != PlayMode::Host)
+        ReadLocalManifest(packageVersion, finish);
+    else if (buildinState_->manifest && buildinState_->manifest->PackageVersion() == packageVersion)
+        UseBuildinManifest(packageVersion, finish);
+    else
+        FetchManifest(packageVersion, timeout, finish);
+    return op;
+}
+
+// Editor and offline play: the manifest file next to the package's version file.
+void AssetPackage::ReadLocalManifest(const std::string& packageVersion, const ManifestFinish& finish) {
     const std::string fileName = ManifestFileName(packageName_, packageVersion);
     const auto key = publicKey_;
-    if (mode_ != PlayMode::Host) {
-        auto path = (mode_ == PlayMode::EditorSimulate ? editorRoot_ : buildinRoot_) / fileName;
-        auto restore =
-            mode_ == PlayMode::EditorSimulate ? editor_->ManifestServices() : buildin_->ManifestServices();
-        BackgroundReader::Run([path, restore, key, finish, name = packageName_, packageVersion] {
-            finish(ReadManifestFile(path, restore, key, name, packageVersion));
-        });
-        return op;
-    }
+    auto path = (mode_ == PlayMode::EditorSimulate ? editorRoot_ : buildinRoot_) / fileName;
+    auto restore =
+        mode_ == PlayMode::EditorSimulate ? editor_->ManifestServices() : buildin_->ManifestServices();
+    BackgroundReader::Run([path, restore, key, finish, name = packageName_, packageVersion] {
+        finish(ReadManifestFile(path, restore, key, name, packageVersion));
+    });
+}
 
-    if (buildinState_->manifest && buildinState_->manifest->PackageVersion() == packageVersion) {
-        auto manifest = buildinState_->manifest;
-        auto pointer = cacheRoot_ / VersionFileName(packageName_);
-        BackgroundReader::Run([manifest, pointer, finish, packageVersion] {
-            std::string error = WriteFileAtomically(
-                pointer, {reinterpret_cast<const uint8_t*>(packageVersion.data()), packageVersion.size()});
-            finish(error.empty() ? ManifestResult(manifest) : Failure{error});
-        });
-        return op;
-    }
+// Host play back on the shipped version: only the cache's version pointer changes.
+void AssetPackage::UseBuildinManifest(const std::string& packageVersion, const ManifestFinish& finish) {
+    auto manifest = buildinState_->manifest;
+    auto pointer = cacheRoot_ / VersionFileName(packageName_);
+    BackgroundReader::Run([manifest, pointer, finish, packageVersion] {
+        std::string error = WriteFileAtomically(
+            pointer, {reinterpret_cast<const uint8_t*>(packageVersion.data()), packageVersion.size()});
+        finish(error.empty() ? ManifestResult(manifest) : Failure{error});
+    });
+}
 
+// Host play: the stored copy when it still reads, else the signature and the manifest from the server,
+// stored before they are made current.
+void AssetPackage::FetchManifest(const std::string& packageVersion, int timeout,
+                                 const ManifestFinish& finish) {
+    const std::string fileName = ManifestFileName(packageName_, packageVersion);
+    const auto key = publicKey_;
     auto restore = cache_->ManifestServices();
     auto stored = cacheRoot_ / "ManifestFiles" / fileName;
     auto pointer = cacheRoot_ / VersionFileName(packageName_);
@@ -396,7 +451,6 @@ UpdatePackageManifestOperationPtr AssetPackage::UpdatePackageManifestAsync(const
         }
         download();
     });
-    return op;
 }
 
 bool AssetPackage::IsBuildin(const BundleInfo& bundle) const {

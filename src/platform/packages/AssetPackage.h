@@ -3,6 +3,7 @@
 // downloaded, its assets loaded by address. Main thread only; its operations complete on the main thread.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -78,6 +79,17 @@ private:
         std::shared_ptr<IDecryptionServices> decryption;
         bool cached = false;
     };
+    struct LoadRequest;
+    struct Loaded;
+    bool TakeParameters(const InitializeParameters& parameters);
+    static Loaded Load(const LoadRequest& request);
+    static void LoadBuildin(const LoadRequest& request, Loaded& loaded);
+    static void LoadCache(const LoadRequest& request, Loaded& loaded);
+    void Adopt(const InitializationOperationPtr& op, const Loaded& loaded);
+    using ManifestFinish = std::function<void(Result<std::shared_ptr<const PackageManifest>>)>;
+    void ReadLocalManifest(const std::string& packageVersion, const ManifestFinish& finish);
+    void UseBuildinManifest(const std::string& packageVersion, const ManifestFinish& finish);
+    void FetchManifest(const std::string& packageVersion, int timeout, const ManifestFinish& finish);
     bool Ready() const { return mode_ != PlayMode::None && initialized_; }
     std::string NotReadyError() const;
     Result<BundleLocation> Locate(const BundleInfo& bundle) const;
