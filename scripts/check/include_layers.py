@@ -31,6 +31,7 @@ LAYERS = [
     "platform/packages",
     "framework/core",
     "framework/ui",
+    "framework/effects",
     "crash",
     "packaging",
     "sdk",
