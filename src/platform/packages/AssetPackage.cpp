@@ -12,6 +12,7 @@
 #include "platform/packages/PathRules.h"
 #include "platform/packages/Result.h"
 #include "platform/packages/Settings.h"
+#include "platform/packages/internal/CacheLock.h"
 #include "platform/packages/internal/TransferWorker.h"
 
 namespace PackSys {
@@ -95,6 +96,17 @@ Result<std::unordered_set<std::string>> ReadCatalog(const std::filesystem::path&
     }
 }
 
+// Before a manifest's cached bundles are used in this run, each is hashed once: damage that happened
+// after it was stored (a flipped bit, a leading byte no bundle check covers) makes it missing, so the next
+// downloader fetches it again before any load can fail on it. Runs on a background thread.
+void VerifyCachedBundles(CacheIndex& cache, const PackageManifest& manifest) {
+    for (const auto& bundle : manifest.Bundles())
+        if (cache.IsPresent(bundle.fileHash, bundle.fileSize) &&
+            !cache.VerifyOnce(bundle.fileHash, bundle.fileSize))
+            Engine::Debug::LogWarning("PackSys " + manifest.PackageName() + ": cached " + bundle.fileName +
+                                      " is damaged and will be downloaded again");
+}
+
 template <class F> void OnMain(F work) {
     Engine::MainThread::Post(std::move(work));
 }
@@ -172,10 +184,25 @@ InitializationOperationPtr AssetPackage::InitializeAsync(const InitializeParamet
                         cacheRoot_,
                         publicKey_,
                         packageName_};
-    BackgroundReader::Run([self = shared_from_this(), op, request = std::move(request)] {
-        auto loaded = std::make_shared<Loaded>(Load(request));
-        OnMain([self, op, loaded] { self->Adopt(op, *loaded); });
-    });
+    auto load = [self = shared_from_this(), op, request = std::move(request)] {
+        BackgroundReader::Run([self, op, request] {
+            auto loaded = std::make_shared<Loaded>(Load(request));
+            OnMain([self, op, loaded] { self->Adopt(op, *loaded); });
+        });
+    };
+    if (mode_ != PlayMode::Host) {
+        load();
+        return op;
+    }
+    cacheLock_ = CacheLock::TryAcquire(cacheRoot_);
+    if (cacheLock_) {
+        load();
+        return op;
+    }
+    // Another process writes this cache: wait for it, one try a main-thread turn, rather than mix writes.
+    Engine::Debug::Log("PackSys " + packageName_ + ": the cache " + cacheRoot_.string() +
+                       " is in use by another process; waiting for it");
+    WaitForCache(op, load);
     return op;
 }
 
@@ -270,6 +297,7 @@ void AssetPackage::LoadCache(const LoadRequest& request, Loaded& loaded) {
             loaded.warnings.push_back("cached manifest skipped: " + cached.error());
     }
     if (!loaded.active) loaded.active = loaded.buildin->manifest;
+    if (loaded.active) VerifyCachedBundles(*loaded.cache, *loaded.active);
 }
 
 // Back on the main thread: the package is ready, or initialising failed.
@@ -287,6 +315,17 @@ void AssetPackage::Adopt(const InitializationOperationPtr& op, const Loaded& loa
     cacheIndex_ = loaded.cache;
     active_ = loaded.active;
     op->Succeed();
+}
+
+void AssetPackage::WaitForCache(const InitializationOperationPtr& op, std::function<void()> then) {
+    OnMain([weak = weak_from_this(), op, then = std::move(then)]() mutable {
+        auto self = weak.lock();
+        if (!self) return op->Fail("the package was destroyed while it waited for its cache");
+        self->cacheLock_ = CacheLock::TryAcquire(self->cacheRoot_);
+        if (!self->cacheLock_) return self->WaitForCache(op, std::move(then));
+        Engine::Debug::Log("PackSys " + self->packageName_ + ": the cache is free; going on");
+        then();
+    });
 }
 
 RequestPackageVersionOperationPtr AssetPackage::RequestPackageVersionAsync(bool appendTimeTicks,
@@ -358,12 +397,19 @@ UpdatePackageManifestOperationPtr AssetPackage::UpdatePackageManifestAsync(const
         finish(ManifestResult(active_));
         return op;
     }
-    if (mode_ != PlayMode::Host)
+    if (mode_ != PlayMode::Host) {
         ReadLocalManifest(packageVersion, finish);
-    else if (buildinState_->manifest && buildinState_->manifest->PackageVersion() == packageVersion)
-        UseBuildinManifest(packageVersion, finish);
+        return op;
+    }
+    // From here on the new manifest is read on a background thread, where its cached bundles are verified.
+    ManifestFinish readyToUse = [finish, cache = cacheIndex_](ManifestResult result) {
+        if (result) VerifyCachedBundles(*cache, **result);
+        finish(std::move(result));
+    };
+    if (buildinState_->manifest && buildinState_->manifest->PackageVersion() == packageVersion)
+        UseBuildinManifest(packageVersion, readyToUse);
     else
-        FetchManifest(packageVersion, timeout, finish);
+        FetchManifest(packageVersion, timeout, readyToUse);
     return op;
 }
 

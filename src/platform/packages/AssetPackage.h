@@ -25,6 +25,7 @@ namespace PackSys {
 
 class CacheIndex;
 struct Settings;
+class CacheLock;
 
 enum class PlayMode { None, EditorSimulate, Offline, Host };
 
@@ -91,6 +92,7 @@ private:
     void UseBuildinManifest(const std::string& packageVersion, const ManifestFinish& finish);
     void FetchManifest(const std::string& packageVersion, int timeout, const ManifestFinish& finish);
     bool Ready() const { return mode_ != PlayMode::None && initialized_; }
+    void WaitForCache(const InitializationOperationPtr& op, std::function<void()> then);
     std::string NotReadyError() const;
     Result<BundleLocation> Locate(const BundleInfo& bundle) const;
     bool IsBuildin(const BundleInfo& bundle) const;
@@ -110,6 +112,8 @@ private:
     std::filesystem::path editorRoot_, buildinRoot_, cacheRoot_;
     std::shared_ptr<const BuildinState> buildinState_;
     std::shared_ptr<CacheIndex> cacheIndex_;
+    // Held from initialisation on, in host mode: no other process writes the cache meanwhile.
+    std::shared_ptr<CacheLock> cacheLock_;
     std::shared_ptr<const PackageManifest> active_;
     std::map<std::string, std::weak_ptr<AssetBundle>> openBundles_;
     std::vector<std::weak_ptr<Downloader>> downloaders_;
