@@ -253,6 +253,10 @@ private:
                     {Status::Failed, 0, TooLargeText(transfer->transfer.maxBytes), {}});
             else if (code == CURLE_OK)
                 End(multi, active, transfer->id, {WebTransferOutcome::Status::Answered, 0, {}, {}});
+            else if (code == CURLE_FILE_COULDNT_READ_FILE)
+                // Which file: a missing app file is otherwise hard to tell from another.
+                End(multi, active, transfer->id,
+                    {Status::Failed, 0, ErrorText(code) + " " + transfer->transfer.url, {}});
             else
                 End(multi, active, transfer->id,
                     {WebTransferOutcome::Status::Failed, 0, ErrorText(code), {}});
