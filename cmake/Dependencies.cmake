@@ -11,6 +11,7 @@ pkg_check_modules(XXHASH REQUIRED IMPORTED_TARGET libxxhash)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+pkg_check_modules(LIBDW REQUIRED IMPORTED_TARGET libdw)
 
 if(NOT EXISTS /usr/include/concurrentqueue/concurrentqueue.h)
     message(FATAL_ERROR "moodycamel concurrentqueue not found (./kx deps installs it)")
