@@ -73,6 +73,8 @@ function(kx_add_benchmarks)
         add_executable(bench-${name} ${file})
         target_link_libraries(bench-${name} PRIVATE
             kx_test_shared benchmark::benchmark PkgConfig::HTTPLIB Boost::headers)
+        # Benchmarks read the tests' fixtures.
+        target_compile_definitions(bench-${name} PRIVATE KX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
         set_target_properties(bench-${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)
         kx_warnings(bench-${name})
     endforeach()

@@ -11,6 +11,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "ScreenOutput.h"
 #include "Watcher.h"
 #include "framework/ui/UIComponents.h"
 #include "launcher/GameUpdate.h"
@@ -119,6 +120,8 @@ int main(int argc, char** argv) {
     length->add_option("--frames", frames, "run this many frames")->check(CLI::PositiveNumber);
     length->add_option("--seconds", seconds, "run this many seconds")->check(CLI::PositiveNumber);
     length->require_option(0, 1);
+    ScreenOutput screen;
+    screen.AddOptions(app);
     CLI11_PARSE(app, argc, argv);
 
     settings.streamingAssetsPath = std::filesystem::absolute(streamingAssets).lexically_normal().string();
@@ -146,6 +149,7 @@ int main(int argc, char** argv) {
     if (networkAfter > 0) settings.internetReachability = Engine::NetworkReachability::NotReachable;
     Engine::Application::Configure(settings);
     GameUpdate::SetManifestPublicKey(manifestKey);
+    if (!screen.Start()) return CannotStart;
 
     KX::UIComponents::Register();
     Engine::ComponentRegistry::Register<GameUpdate>("GameUpdate");
@@ -162,6 +166,7 @@ int main(int argc, char** argv) {
     auto next = begin;
     for (long long frame = 1;; ++frame) {
         Engine::Runtime::Instance().RunFrame();
+        if (!screen.AfterFrame()) Engine::Application::Quit();
         const auto now = Clock::now();
         if (networkAfter > 0 && now - begin >= std::chrono::duration<double>(networkAfter)) {
             Engine::Application::SetInternetReachability(reachability);
@@ -183,11 +188,12 @@ int main(int argc, char** argv) {
         if (Engine::Application::QuitRequested()) break;
         if (frames && frame >= *frames) break;
         if (seconds && now - begin >= std::chrono::duration<double>(*seconds)) break;
-        if (!frames && !seconds && now - lastChange >= SettleTime) break;
+        if (!frames && !seconds && !screen.keepsRunning() && now - lastChange >= SettleTime) break;
         next += FrameInterval;
         if (next < now) next = now;
         std::this_thread::sleep_until(next);
     }
+    screen.Finish();
     watcher.Close();
     int code = StillWaiting;
     if (launcher && launcher->GameEntered())

@@ -27,6 +27,7 @@ LAYERS = [
     "platform/engine/text",
     "platform/engine/scenefile",
     "platform/engine/native",
+    "platform/engine/screen",
     "platform/nrbf",
     "platform/packages",
     "platform/tween",

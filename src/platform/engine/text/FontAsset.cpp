@@ -3,6 +3,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <array>
 
 #include "platform/engine/log/Debug.h"
@@ -112,6 +113,27 @@ float FontAsset::Advance(char32_t character, float fontSize) const {
     std::lock_guard lock(mutex_);
     advances_.emplace(character, ems);
     return ems * fontSize;
+}
+
+bool FontAsset::Rasterize(char32_t character, int32_t pixelSize, GlyphBitmap& out) const {
+    if (!face_ || pixelSize <= 0) return false;
+    std::lock_guard lock(gLibraryMutex);
+    FT_Face face = face_->face;
+    if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize)) != 0) return false;
+    if (FT_Load_Char(face, character, FT_LOAD_RENDER) != 0) return false;
+    const FT_GlyphSlot slot = face->glyph;
+    const FT_Bitmap& bitmap = slot->bitmap;
+    if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) return false;
+    out.width = static_cast<int32_t>(bitmap.width);
+    out.height = static_cast<int32_t>(bitmap.rows);
+    out.left = slot->bitmap_left;
+    out.top = slot->bitmap_top;
+    out.coverage.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
+    for (int32_t row = 0; row < out.height; ++row) {
+        const unsigned char* line = bitmap.buffer + static_cast<std::ptrdiff_t>(row) * bitmap.pitch;
+        std::copy(line, line + out.width, out.coverage.begin() + static_cast<std::ptrdiff_t>(row) * out.width);
+    }
+    return true;
 }
 
 float FontAsset::Kerning(char32_t left, char32_t right, float fontSize) const {

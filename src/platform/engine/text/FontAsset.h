@@ -3,15 +3,27 @@
 // FreeType. The default font is the system's CJK font, so Chinese text measures as it will show; when
 // no font file can be opened, fixed fallback metrics stand in (half an em for Latin, a full em for
 // wide characters) and a warning is logged once.
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/base/Export.h"
 
 namespace Engine {
+
+// One glyph drawn by FreeType: 8-bit coverage, rows from the top, placed `left` pixels right of the
+// pen and `top` pixels above the baseline.
+struct KX_API GlyphBitmap {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t left = 0;
+    int32_t top = 0;
+    std::vector<uint8_t> coverage;
+};
 
 class KX_API FontAsset {
 public:
@@ -39,6 +51,10 @@ public:
     // Negative: below the baseline.
     float Descender(float fontSize) const { return descender_ * fontSize; }
     float LineHeight(float fontSize) const { return lineHeight_ * fontSize; }
+
+    // Draws the glyph at `pixelSize` pixels per em; false for a font without a face or a glyph FreeType
+    // cannot draw. Whitespace gives an empty bitmap.
+    bool Rasterize(char32_t character, int32_t pixelSize, GlyphBitmap& out) const;
 
 private:
     FontAsset() = default;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/base/Export.h"
+#include "platform/engine/math/Color.h"
 #include "platform/engine/math/Rect.h"
 
 namespace Engine {
@@ -17,6 +18,8 @@ struct KX_API TextCharacterInfo {
     std::int32_t spriteIndex = -1;
     std::int32_t lineNumber = 0;
     Rect box;
+    // The colour its <color> and <alpha> tags give it, drawn multiplied with the label's colour.
+    Color color = Color::white();
 };
 
 struct KX_API TextLinkInfo {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <optional>
 #include <string_view>
 
 #include "platform/base/Utf16.h"
@@ -22,6 +23,7 @@ struct Item {
     bool sprite = false;
     std::int32_t spriteIndex = -1;
     std::int32_t link = -1;
+    Color color = Color::white();
 };
 
 constexpr std::array kStyleTags = {"b",         "i",      "u",      "s",       "sup",       "sub",
@@ -63,6 +65,47 @@ bool IsWide(char32_t c) {
     return c >= 0x2E80;
 }
 
+std::optional<float> HexByte(std::string_view digits) {
+    unsigned value = 0;
+    for (const char c : digits) {
+        const int digit = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : -1;
+        if (digit < 0) return std::nullopt;
+        value = value * 16 + static_cast<unsigned>(digit);
+    }
+    if (digits.size() == 1) value *= 17;
+    return static_cast<float>(value) / 255.0f;
+}
+
+// "#RGB", "#RGBA", "#RRGGBB", "#RRGGBBAA" or one of the named colours rich text knows.
+std::optional<Color> ParseColor(std::string_view value) {
+    constexpr std::array<std::pair<std::string_view, Color>, 8> named = {{
+        {"black", {0, 0, 0, 1}},
+        {"blue", {0, 0, 1, 1}},
+        {"green", {0, 1, 0, 1}},
+        {"orange", {1, 0.5f, 0, 1}},
+        {"purple", {0.627f, 0.125f, 0.941f, 1}},
+        {"red", {1, 0, 0, 1}},
+        {"white", {1, 1, 1, 1}},
+        {"yellow", {1, 1, 0, 1}},
+    }};
+    for (const auto& [name, color] : named)
+        if (value == name) return color;
+    if (value.empty() || value.front() != '#') return std::nullopt;
+    value.remove_prefix(1);
+    const std::size_t width = value.size() <= 4 ? 1 : 2;
+    if (value.size() != 3 * width && value.size() != 4 * width) return std::nullopt;
+    std::array<float, 4> channels = {1, 1, 1, 1};
+    for (std::size_t c = 0; c < value.size() / width; ++c) {
+        const auto channel = HexByte(value.substr(c * width, width));
+        if (!channel) return std::nullopt;
+        channels[c] = *channel;
+    }
+    return Color(channels[0], channels[1], channels[2], channels[3]);
+}
+
 struct Line {
     std::size_t begin;
     std::size_t end;
@@ -70,11 +113,19 @@ struct Line {
 };
 
 // Tags to items: sprites and line breaks become items of their own, links mark the items inside them,
-// style tags are dropped and anything else stays as text.
+// colour and alpha tags colour the items inside them, other style tags are dropped and anything else
+// stays as text.
 std::vector<Item> ParseTags(std::string_view text, const SpriteAsset* sprites,
                             std::vector<TextLinkInfo>& links) {
     std::vector<Item> items;
     std::int32_t link = -1;
+    std::vector<Color> colors{Color::white()};
+    float alpha = 1.0f;
+    auto shown = [&] {
+        Color color = colors.back();
+        color.a *= alpha;
+        return color;
+    };
     for (std::size_t i = 0; i < text.size();) {
         if (text[i] == '<') {
             const std::size_t close = text.find('>', i);
@@ -90,6 +141,7 @@ std::vector<Item> ParseTags(std::string_view text, const SpriteAsset* sprites,
                     item.character = U'\uFFFC';
                     item.spriteIndex = sprites ? sprites->Find(name) : -1;
                     item.link = link;
+                    item.color = Color(1, 1, 1, shown().a);
                     items.push_back(item);
                 } else if (tag.rfind("link", 0) == 0 && (tag.size() == 4 || tag[4] == '=' || tag[4] == ' ')) {
                     TextLinkInfo info;
@@ -101,6 +153,17 @@ std::vector<Item> ParseTags(std::string_view text, const SpriteAsset* sprites,
                     link = -1;
                 } else if (tag == "br") {
                     items.push_back({U'\n', true});
+                } else if (tag.rfind("color=", 0) == 0) {
+                    const auto color = ParseColor(Unquote(tag.substr(6)));
+                    colors.push_back(color.value_or(colors.back()));
+                } else if (tag == "/color") {
+                    if (colors.size() > 1) colors.pop_back();
+                } else if (tag.rfind("alpha=", 0) == 0) {
+                    const auto value = Unquote(tag.substr(6));
+                    const auto byte = value.size() == 3 && value.front() == '#' ? HexByte(value.substr(1)) : std::nullopt;
+                    alpha = byte.value_or(alpha);
+                } else if (tag == "/alpha") {
+                    alpha = 1.0f;
                 } else {
                     consumed = IsStyleTag(tag);
                 }
@@ -115,6 +178,7 @@ std::vector<Item> ParseTags(std::string_view text, const SpriteAsset* sprites,
         item.character = c;
         item.lineBreak = c == U'\n';
         item.link = link;
+        item.color = shown();
         items.push_back(item);
     }
 
@@ -227,6 +291,7 @@ void PlaceBoxes(const std::vector<Item>& items, const std::vector<float>& advanc
             character.isSprite = item.sprite;
             character.spriteIndex = item.spriteIndex;
             character.lineNumber = static_cast<std::int32_t>(n);
+            character.color = item.color;
             character.box = Rect::MinMaxRect(x, baseline + descender, x + advances[k], baseline + ascender);
             x += advances[k];
             if (item.link >= 0) {

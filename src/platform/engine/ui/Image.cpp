@@ -22,6 +22,11 @@ void Image::SetFillAmount(float value) {
     SetVerticesDirty();
 }
 
+void Image::SetPreserveAspect(bool value) {
+    preserveAspect_ = value;
+    SetVerticesDirty();
+}
+
 void Image::SetFillMethod(FillMethod value) {
     fillMethod_ = value;
     SetVerticesDirty();
@@ -43,6 +48,16 @@ void Image::OnPopulateMesh(VertexHelper& vh) {
     if (!rect) return;
     Vector2 min = rect->rect().min();
     Vector2 max = rect->rect().max();
+    if (preserveAspect_ && sprite_ && sprite_->rect().width > 0.0f && sprite_->rect().height > 0.0f &&
+        (type_ == Type::Simple || type_ == Type::Filled)) {
+        // The largest rectangle of the sprite's shape inside the own one, placed by the pivot.
+        const Vector2 size = max - min;
+        const float aspect = sprite_->rect().width / sprite_->rect().height;
+        const Vector2 fitted = size.x / size.y > aspect ? Vector2(size.y * aspect, size.y) : Vector2(size.x, size.x / aspect);
+        const Vector2 pivot = rect->pivot();
+        min += Vector2::Scale(size - fitted, pivot);
+        max = min + fitted;
+    }
     Vector2 uvMax = Vector2::one();
     if (type_ == Type::Filled) {
         if (fillAmount_ <= 0.0f) return;

@@ -26,7 +26,8 @@ public:
     FillMethod fillMethod() const noexcept { return fillMethod_; }
     void SetFillMethod(FillMethod value);
     bool preserveAspect() const noexcept { return preserveAspect_; }
-    void SetPreserveAspect(bool value) { preserveAspect_ = value; }
+    // Draws the sprite at its own shape, as large as the rectangle allows, placed by the pivot.
+    void SetPreserveAspect(bool value);
 
     // Sizes the rectangle to the sprite's own size in canvas units.
     void SetNativeSize() override;
