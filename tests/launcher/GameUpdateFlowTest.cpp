@@ -38,12 +38,12 @@ TEST_F(GameUpdateFlowTest, OnWifiBothPackagesDownloadWithoutAQuestionAndTheGameI
     EXPECT_EQ(launcher->playMode, ResourcePlayMode::HostPlayMode);
     EXPECT_NEAR(launcher->progressBar->Progress(), 0.6f, 1e-6f);
 
-    // The label showed each text once, in the order of the road.
+    // The label showed each text once, in the order of the road. "加载中 10%" reaches the label only when
+    // reading config.txt outlasts a frame, which depends on the machine: the lookup test checks it.
     std::vector<std::string> road;
     for (const auto& line : statusLines)
-        if (!line.starts_with("资源下载中")) road.push_back(line);
-    EXPECT_EQ(road, (std::vector<std::string>{"等待网络连接", "加载中 10%", "加载中 20%", "加载中 40%",
-                                              "加载中 60%"}));
+        if (!line.starts_with("资源下载中") && line != "加载中 10%") road.push_back(line);
+    EXPECT_EQ(road, (std::vector<std::string>{"等待网络连接", "加载中 20%", "加载中 40%", "加载中 60%"}));
     EXPECT_NE(
         std::find(statusLines.begin(), statusLines.end(),
                   Base::Format("资源下载中{0:.2f}/{0:.2f}m (1/1)", BundleBytes(base, {"code"}) / 1048576.0)),

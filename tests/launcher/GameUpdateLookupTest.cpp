@@ -130,8 +130,8 @@ TEST_F(GameUpdateLookupTest, FirstLookupAddressAndOnlineRoad) {
 
 TEST_F(GameUpdateLookupTest, ThreeFailedAttemptsOneSecondApart) {
     auto* launcher = StartOnline("/content/missing.json");
-    // Game time at which each failed attempt was logged; the frames go slowly enough in real time that
-    // an answer arrives within a frame or two.
+    // Game time at which each failed attempt was logged. Game time passes only while a retry waits, so
+    // each gap is the wait itself, however long a request takes on a busy machine.
     std::vector<float> failures;
     std::string textAtThirdFailure;
     const auto failuresLogged = [&] {
@@ -143,7 +143,8 @@ TEST_F(GameUpdateLookupTest, ThreeFailedAttemptsOneSecondApart) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!(launcher->started && !launcher->IsStartSequenceRunning()) &&
            std::chrono::steady_clock::now() < deadline) {
-        Step();
+        const bool waiting = !failures.empty() && Engine::Time::time() < failures.back() + 1.0f;
+        Step(waiting ? 1.0f / 60.0f : 0.0f);
         if (failuresLogged() > failures.size()) {
             failures.push_back(Engine::Time::time());
             if (failures.size() == 3)
@@ -155,9 +156,9 @@ TEST_F(GameUpdateLookupTest, ThreeFailedAttemptsOneSecondApart) {
     }
     ASSERT_EQ(failures.size(), 3u);
     EXPECT_GE(failures[1] - failures[0], 1.0f);
-    EXPECT_LT(failures[1] - failures[0], 1.3f);
+    EXPECT_LT(failures[1] - failures[0], 1.05f);
     EXPECT_GE(failures[2] - failures[1], 1.0f);
-    EXPECT_LT(failures[2] - failures[1], 1.3f);
+    EXPECT_LT(failures[2] - failures[1], 1.05f);
     // No wait after the third: the final text comes with it.
     EXPECT_EQ(textAtThirdFailure, "获取游戏版本失败,已超过最大尝试次数");
     EXPECT_EQ(launcher->showText, "获取游戏版本失败,已超过最大尝试次数");
