@@ -11,10 +11,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "launcher/CDN.h"
 #include "launcher/ResourcePlayMode.h"
 #include "platform/engine/async/Coroutine.h"
+#include "platform/engine/async/Task.h"
 #include "platform/engine/core/Behaviour.h"
 #include "platform/engine/core/GameObject.h"
 #include "platform/packages/AssetPackage.h"
@@ -40,6 +42,14 @@ public:
     // The fraction (0 to 1) the progress bar shows.
     void SetProgress(float progress);
     float progress() const noexcept { return progress_; }
+
+    // A code file by its address in "BasePackage": the copy of that file name in the streaming assets if
+    // there is one, else the package's; absent when neither has it.
+    Engine::Task<std::optional<std::vector<uint8_t>>> LoadDllBytes(std::string path);
+    // Unscrambles a code image in place (scrambling is its own inverse).
+    static std::vector<uint8_t>& Decryption(std::vector<uint8_t>& bytes);
+    // The byte kx-pack scrambles code images with.
+    static constexpr uint8_t CodeScrambleByte = 0x5A;
 
     PackageRoad packageRoad() const noexcept { return packageRoad_; }
     bool IsStartSequenceRunning() const { return startSequence_.IsRunning(); }
@@ -79,6 +89,7 @@ protected:
 
     // The game entry that ends every package road; started without awaiting, it runs on by itself.
     virtual void EnterGame();
+    Engine::Task<> EnterGameAsync();
 
 private:
     void OnSDKInit(const std::optional<std::string>& text);
