@@ -100,19 +100,21 @@ protected:
         PackSys::Destroy();
     }
 
-    // BasePackage in the streaming assets, every bundle shipped, opened in offline play. With a signing
-    // key the app is configured with its public key; a tampered manifest has one byte changed after signing.
-    void OpenBasePackage(const Assets& assets, Signing signing = Signing::None, bool appHasKey = false) {
-        const auto folder = dataDir() / "assets";
+    // A package in the streaming assets, every bundle shipped, opened in offline play. With a signing key
+    // the app is configured with its public key; a tampered manifest has one byte changed after signing.
+    std::shared_ptr<PackSys::AssetPackage> OpenPackage(const std::string& name, const Assets& assets,
+                                                       Signing signing = Signing::None, bool appHasKey = false) {
+        const auto folder = dataDir() / ("assets-" + name);
+        std::filesystem::remove_all(folder);
         for (const auto& [address, bytes] : assets) {
             std::filesystem::create_directories((folder / address).parent_path());
-            ASSERT_EQ(PackSys::WriteFileAtomically(folder / address, bytes), "");
+            EXPECT_EQ(PackSys::WriteFileAtomically(folder / address, bytes), "");
         }
         PackageDescription description;
-        description.packageName = "BasePackage";
+        description.packageName = name;
         for (const char* image : {BindDll, GameDll})
             if (assets.contains(image)) description.codeImages.push_back(image);
-        description.bundles = {{"code", {"Assets/ResourcesAB/"}, {}, true}};
+        description.bundles = {{"all", {"Assets/"}, {}, true}};
         BuildOptions options;
         options.assetFolder = folder;
         options.streamingAssetsOutput = streamingAssets();
@@ -121,23 +123,29 @@ protected:
         if (signing != Signing::None) options.signingKeyPem = key;
         BuildPackage(description, options);
         if (signing == Signing::Tampered) {
-            const auto manifest = streamingAssets() / "pks/BasePackage/BasePackage_1.manifest";
+            const auto manifest = streamingAssets() / "pks" / name / (name + "_1.manifest");
             auto bytes = *PackSys::ReadWholeFile(manifest);
             bytes[bytes.size() / 2] ^= 1;
-            ASSERT_EQ(PackSys::WriteFileAtomically(manifest, bytes), "");
+            EXPECT_EQ(PackSys::WriteFileAtomically(manifest, bytes), "");
         }
 
-        PackSys::Settings settings;
-        if (appHasKey) settings.manifestPublicKey = ManifestSigner(key).PublicKeyHex();
-        PackSys::Initialize(settings);
-        auto package = PackSys::CreatePackage("BasePackage");
+        if (!PackSys::IsInitialized()) {
+            PackSys::Settings settings;
+            if (appHasKey) settings.manifestPublicKey = ManifestSigner(key).PublicKeyHex();
+            PackSys::Initialize(settings);
+        }
+        auto package = PackSys::CreatePackage(name);
         auto buildin = PackSys::FileSystemParameters::Buildin(std::make_shared<OffsetDecryption>());
         buildin.AddParameter("MANIFEST_SERVICES", std::make_shared<UnCompressService>());
         auto init = package->InitializeAsync(PackSys::OfflinePlayModeParameters{buildin});
-        ASSERT_TRUE(PumpUntil([&] { return init->isDone(); }));
+        EXPECT_TRUE(PumpUntil([&] { return init->isDone(); }));
         auto update = package->UpdatePackageManifestAsync("1");
-        ASSERT_TRUE(PumpUntil([&] { return update->isDone(); }));
-        launcher->basePackage = package;
+        EXPECT_TRUE(PumpUntil([&] { return update->isDone(); }));
+        return package;
+    }
+
+    void OpenBasePackage(const Assets& assets, Signing signing = Signing::None, bool appHasKey = false) {
+        launcher->basePackage = OpenPackage("BasePackage", assets, signing, appHasKey);
     }
 
     void WriteStreamingAsset(const std::string& name, std::vector<uint8_t> bytes) {
@@ -260,7 +268,6 @@ TEST_F(GameEntryTest, EveryFailureEndsTheEntryAsAnUncaughtErrorWithItsStackTrace
         SCOPED_TRACE(c.name);
         PackSys::Destroy();
         std::filesystem::remove_all(streamingAssets());
-        std::filesystem::remove_all(dataDir() / "assets");
         log().Clear();
         statuses.clear();
         eventSystem->SetActive(true);
@@ -296,6 +303,31 @@ TEST_F(GameEntryTest, WithAKeyConfiguredOnlyAVerifiedManifestsCodeRuns) {
     OpenBasePackage(GameAssets(), Signing::Signed, true);
     Enter();
     EXPECT_EQ(statuses.size(), 1u);
+}
+
+TEST_F(GameEntryTest, TheDemoGameRuns) {
+    auto demo = [](const std::string& file) {
+        std::ifstream in(std::string(KX_SOURCE_DIR) + "/demo/game/assets/" + file, std::ios::binary);
+        EXPECT_TRUE(in) << file;
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    };
+    OpenPackage("DefaultPackage", {{"Assets/ResourcesAB/Config/ItemTable.bytes", demo("Config/ItemTable.bytes")},
+                                   {"Assets/ResourcesAB/Scenes/Main.json", demo("Scenes/Main.json")}});
+    OpenBasePackage({{AotList, Bytes("GameData.dll")},
+                     {MetaAddress("GameData.dll"), ImageFile("GameData.dll")},
+                     {BindDll, ImageFile("Bind.dll")},
+                     {BindPdb, ImageFile("Bind.pdb")},
+                     {GameDll, ImageFile("Game.dll")},
+                     {GamePdb, ImageFile("Game.pdb")}});
+    launcher->EnterGame();
+    ASSERT_TRUE(PumpUntil([&] { return log().Contains("Default:游戏运行中"); })) << log().Messages().back();
+    EXPECT_EQ(statuses, (std::vector<std::string>{"读取配置", "加载场景"}));
+    EXPECT_TRUE(log().Contains("Default:游戏启动, BasePackage 1"));
+    EXPECT_TRUE(log().Contains("Default:物品 1001: 铁剑"));
+    StepFrames(70);
+    EXPECT_TRUE(log().Contains("Default:计时器: 1 秒"));
+    EXPECT_TRUE(Engine::GameObject::Find("Canvas"));
+    EXPECT_TRUE(log().Messages(Engine::LogType::Exception).empty());
 }
 
 } // namespace

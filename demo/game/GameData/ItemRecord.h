@@ -10,10 +10,13 @@
 
 namespace GameData {
 
+enum class ItemKind : std::int32_t { Weapon = 1, Armour, Potion, Scroll, Material };
+
 struct GAMEDATA_API ItemRecord : Nrbf::Record {
     std::int32_t id = 0;
     std::string name;
     double price = 0;
+    ItemKind kind{};
 };
 
 class GAMEDATA_API ItemTable : public KX::Config<ItemRecord> {};
