@@ -12,7 +12,11 @@ function(kx_add_code_image name)
         VISIBILITY_INLINES_HIDDEN ON
         SKIP_BUILD_RPATH ON)
     target_compile_options(${name} PRIVATE -g)
-    target_link_options(${name} PRIVATE -Wl,-z,defs)
+    # Every symbol resolved at link time, so a missing Bind or libkx symbol fails the build, not the load;
+    # clang leaves the sanitizer runtimes out of shared libraries, to be found in the program.
+    if(NOT (KX_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang"))
+        target_link_options(${name} PRIVATE -Wl,-z,defs)
+    endif()
     kx_warnings(${name})
     add_custom_command(TARGET ${name} POST_BUILD
         COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:${name}> ${dir}/${name}.pdb

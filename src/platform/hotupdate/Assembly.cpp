@@ -10,6 +10,7 @@
 #include "platform/hotupdate/Errors.h"
 #include "platform/hotupdate/Registration.h"
 #include "platform/hotupdate/internal/DebugSymbols.h"
+#include "platform/hotupdate/internal/ElfImage.h"
 #include "platform/hotupdate/internal/SharedObject.h"
 
 namespace HotUpdate {
@@ -22,9 +23,10 @@ std::vector<std::shared_ptr<const Assembly>> gLoaded;
 using Entry = void (*)(TypeRegistry&);
 
 // Frames of the image by function and line from its debug file, else by offset into the image.
-void NameFrames(const std::string& name, const detail::SharedObject& object,
+void NameFrames(const std::string& name, const detail::SharedObject& object, std::span<const uint8_t> image,
                 std::span<const uint8_t> symbols) {
-    std::shared_ptr<detail::DebugSymbols> debug = detail::DebugSymbols::Open(name, symbols, object.loadBias());
+    std::shared_ptr<detail::DebugSymbols> debug =
+        detail::DebugSymbols::Open(name, symbols, object.loadBias(), detail::BuildId(image));
     const uintptr_t bias = object.loadBias();
     Base::StackTrace::AddFrameNamer(object.begin(), object.end(), [name, bias, debug](uintptr_t address) {
         if (debug)
@@ -62,7 +64,7 @@ std::shared_ptr<const Assembly> Assembly::Load(std::string name, std::span<const
     std::shared_ptr<Assembly> assembly(new Assembly(name));
     assembly->image_.reset(new Image{detail::SharedObject(name, image, RTLD_LOCAL)});
     const auto& object = assembly->image_->object;
-    NameFrames(name, object, symbols);
+    NameFrames(name, object, image, symbols);
     auto entry = reinterpret_cast<Entry>(dlsym(object.handle(), RegistrationEntryName));
     if (!entry)
         throw BadImageFormatException(name + ": the image has no registration entry " +

@@ -22,16 +22,16 @@ LoadImageErrorCode RuntimeApi::LoadMetadataForAOTAssembly(std::span<const uint8_
     // Callers need not look at the code, so a refused image at least leaves a line in the log.
     if (std::string problem = detail::CheckSharedObject(image); !problem.empty()) {
         Engine::Debug::LogWarning("metadata image refused: " + problem);
-        return LoadImageErrorCode::BAD_IMAGE;
+        return LoadImageErrorCode::BadImage;
     }
     try {
         auto object = std::make_unique<detail::SharedObject>("metadata", image, RTLD_GLOBAL);
         std::lock_guard lock(gMetadataMutex);
         gMetadata.push_back(std::move(object));
-        return LoadImageErrorCode::OK;
+        return LoadImageErrorCode::Ok;
     } catch (const Base::Exception& e) {
         Engine::Debug::LogWarning(std::string("metadata image refused: ") + e.what());
-        return LoadImageErrorCode::LOAD_FAILED;
+        return LoadImageErrorCode::LoadFailed;
     }
 }
 

@@ -11,7 +11,7 @@ namespace HotUpdate {
 // The metadata image may hold more than the app's own ahead-of-time code; the one mode this runtime has.
 enum class HomologousImageMode { SuperSet };
 
-enum class LoadImageErrorCode { OK, BAD_IMAGE, LOAD_FAILED };
+enum class LoadImageErrorCode { Ok, BadImage, LoadFailed };
 
 class KX_API RuntimeApi {
 public:

@@ -163,14 +163,29 @@ TEST_F(AssemblyTest, WithoutSymbolsFramesAreNamedByOffset) {
     }
 }
 
+TEST_F(AssemblyTest, ADebugFileOfAnotherBuildIsNotUsed) {
+    LoadImage("TestBind");
+    auto game = Assembly::Load("Mismatched", ImageFile("TestGameThrows.dll"), ImageFile("TestGame.pdb"));
+    EXPECT_TRUE(log.Contains("Mismatched: the debug file is of another build; frames are named by offset"));
+    const auto& type = game->GetType("Game");
+    auto task = std::any_cast<Engine::Task<>>(type.GetMethod("RegisterModulesAsync")
+                                                  .Invoke(type.GetProperty("Instance").GetValue(),
+                                                          {std::shared_ptr<PackSys::AssetPackage>()}));
+    try {
+        task.Result();
+    } catch (const Base::Exception& e) {
+        EXPECT_NE(e.trace().ToString().find("Mismatched+0x"), std::string::npos) << e.trace().ToString();
+    }
+}
+
 TEST_F(AssemblyTest, MetadataImagesLoadForTheProcessAndBadOnesAreReported) {
     EXPECT_EQ(HotUpdate::RuntimeApi::LoadMetadataForAOTAssembly(ImageFile("TestMetaB.dll"),
                                                                 HotUpdate::HomologousImageMode::SuperSet),
-              HotUpdate::LoadImageErrorCode::OK);
+              HotUpdate::LoadImageErrorCode::Ok);
     EXPECT_TRUE(log.Contains("TestMetaB loaded"));
     const std::vector<uint8_t> junk{1, 2, 3};
     EXPECT_EQ(HotUpdate::RuntimeApi::LoadMetadataForAOTAssembly(junk, HotUpdate::HomologousImageMode::SuperSet),
-              HotUpdate::LoadImageErrorCode::BAD_IMAGE);
+              HotUpdate::LoadImageErrorCode::BadImage);
     EXPECT_TRUE(log.Contains("metadata image refused: the image is not an ELF file"));
 }
 

@@ -4,9 +4,11 @@
 #include <elfutils/libdwfl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/engine/io/Debug.h"
 #include "platform/hotupdate/internal/MemoryFile.h"
 
 namespace HotUpdate::detail {
@@ -37,7 +39,7 @@ std::string Demangled(const char* name) {
 } // namespace
 
 std::unique_ptr<DebugSymbols> DebugSymbols::Open(const std::string& name, std::span<const uint8_t> bytes,
-                                                 uintptr_t loadBias) {
+                                                 uintptr_t loadBias, const std::vector<uint8_t>& buildId) {
     if (bytes.empty()) return nullptr;
     MemoryFile file(name + ".debug", bytes);
     // libdwfl keeps (and closes) the descriptor it is given.
@@ -53,6 +55,16 @@ std::unique_ptr<DebugSymbols> DebugSymbols::Open(const std::string& name, std::s
     dwfl_report_end(dwfl, nullptr, nullptr);
     if (!module) {
         close(fd);
+        dwfl_end(dwfl);
+        return nullptr;
+    }
+    // Names from another build would point at the wrong functions.
+    const unsigned char* bits = nullptr;
+    GElf_Addr noteAddress = 0;
+    const int length = dwfl_module_build_id(module, &bits, &noteAddress);
+    if (length > 0 && !buildId.empty() &&
+        !std::equal(buildId.begin(), buildId.end(), bits, bits + length)) {
+        Engine::Debug::LogWarning(name + ": the debug file is of another build; frames are named by offset");
         dwfl_end(dwfl);
         return nullptr;
     }

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <span>
 #include <string>
+#include <vector>
 
 typedef struct Dwfl Dwfl;
 
@@ -13,9 +14,9 @@ namespace HotUpdate::detail {
 
 class DebugSymbols {
 public:
-    // Null when the bytes are no debug file.
+    // Null when the bytes are no debug file, or one of another build than `buildId` (when both carry one).
     static std::unique_ptr<DebugSymbols> Open(const std::string& name, std::span<const uint8_t> bytes,
-                                              uintptr_t loadBias);
+                                              uintptr_t loadBias, const std::vector<uint8_t>& buildId);
     ~DebugSymbols();
     DebugSymbols(const DebugSymbols&) = delete;
     DebugSymbols& operator=(const DebugSymbols&) = delete;

@@ -69,4 +69,28 @@ std::string CheckSharedObject(std::span<const uint8_t> bytes) {
     return {};
 }
 
+std::vector<uint8_t> BuildId(std::span<const uint8_t> bytes) {
+    ElfW(Ehdr) header;
+    std::memcpy(&header, bytes.data(), sizeof header);
+    for (uint16_t i = 0; i < header.e_phnum; ++i) {
+        ElfW(Phdr) segment;
+        std::memcpy(&segment, bytes.data() + header.e_phoff + i * sizeof segment, sizeof segment);
+        if (segment.p_type != PT_NOTE || !Within(segment.p_offset, segment.p_filesz, bytes.size())) continue;
+        const auto notes = bytes.subspan(segment.p_offset, segment.p_filesz);
+        for (size_t at = 0; at + sizeof(ElfW(Nhdr)) <= notes.size();) {
+            ElfW(Nhdr) note;
+            std::memcpy(&note, notes.data() + at, sizeof note);
+            const size_t name = at + sizeof note;
+            const size_t desc = name + ((note.n_namesz + 3) & ~size_t{3});
+            const size_t next = desc + ((note.n_descsz + 3) & ~size_t{3});
+            if (next > notes.size()) break;
+            if (note.n_type == NT_GNU_BUILD_ID && note.n_namesz == 4 &&
+                std::memcmp(notes.data() + name, "GNU", 4) == 0)
+                return {notes.begin() + desc, notes.begin() + desc + note.n_descsz};
+            at = next;
+        }
+    }
+    return {};
+}
+
 } // namespace HotUpdate::detail
