@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/io/Debug.h"
+#include "platform/engine/log/Debug.h"
 #include "platform/hotupdate/Assembly.h"
 #include "platform/hotupdate/RuntimeApi.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "../tests/framework/config/LazyBlobWriter.h"
-#include "../tests/platform/nrbf/GameRecords.h"
-#include "../tests/platform/nrbf/PayloadWriter.h"
+#include "support/LazyBlobWriter.h"
+#include "support/GameRecords.h"
+#include "support/PayloadWriter.h"
 #include "framework/core/Config.h"
 #include "platform/zip/Gzip.h"
 

@@ -16,7 +16,7 @@
 #include <xxhash.h>
 
 #include "crash/ExceptionCatcher.h"
-#include "crash/ExceptionCollector.h"
+#include "crash/internal/ExceptionCollector.h"
 #include "platform/base/Utf16.h"
 
 namespace {

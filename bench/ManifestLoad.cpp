@@ -7,7 +7,7 @@
 
 #include "packaging/CompressService.h"
 #include "packaging/UnCompressService.h"
-#include "platform/engine/io/Debug.h"
+#include "platform/engine/log/Debug.h"
 #include "platform/packages/PackageManifest.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "packaging/CompressService.h"
 #include "packaging/UnCompressService.h"
 #include "platform/engine/async/MainThread.h"
-#include "platform/engine/io/Debug.h"
+#include "platform/engine/log/Debug.h"
 #include "platform/packages/FileIO.h"
 #include "platform/packages/PackSys.h"
 

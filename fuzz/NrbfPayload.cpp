@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-#include "../tests/platform/nrbf/GameRecords.h"
+#include "support/GameRecords.h"
 #include "platform/base/Errors.h"
 #include "platform/nrbf/Decoder.h"
 #include "platform/nrbf/Deserializer.h"

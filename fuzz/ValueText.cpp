@@ -6,7 +6,7 @@
 
 #include "framework/core/EngineExtention.h"
 #include "platform/base/Errors.h"
-#include "platform/engine/io/Debug.h"
+#include "platform/engine/log/Debug.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "platform/engine/core/GameObject.h"
 #include "platform/engine/core/Runtime.h"
 #include "platform/engine/core/SceneManager.h"
-#include "platform/engine/core/Time.h"
+#include "platform/engine/time/Time.h"
 #include "platform/engine/io/Application.h"
 
 namespace {

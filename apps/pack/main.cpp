@@ -10,7 +10,7 @@
 #include "packaging/ManifestSigner.h"
 #include "packaging/PackageBuilder.h"
 #include "packaging/UnCompressService.h"
-#include "platform/engine/io/Debug.h"
+#include "platform/engine/log/Debug.h"
 #include "platform/packages/FileIO.h"
 
 namespace {

@@ -1,99 +1,10 @@
 #include "crash/ExceptionCatcher.h"
 
-#include <atomic>
-#include <mutex>
-#include <utility>
-
+#include "crash/internal/ExceptionCollector.h"
 #include "platform/engine/core/GameObject.h"
-
-namespace {
-
-// A text setting, absent until set. It changes rarely and is read for every new record, on any thread:
-// each thread keeps the value it last read and takes the lock only after a change, so readers on
-// different threads share nothing but a counter that they read.
-class TextSetting {
-public:
-    struct Cache {
-        std::uint64_t version = 0;
-        std::shared_ptr<const std::string> value;
-    };
-
-    // Null when absent. Stays valid on this thread until its next read through the same cache.
-    const std::string* Read(Cache& cache) const {
-        if (cache.version != version.load(std::memory_order_acquire)) {
-            std::lock_guard lock(mutex);
-            cache.value = value;
-            cache.version = version.load(std::memory_order_relaxed);
-        }
-        return cache.value.get();
-    }
-    void Set(std::optional<std::string> text) {
-        auto next = text ? std::make_shared<const std::string>(std::move(*text)) : nullptr;
-        std::lock_guard lock(mutex);
-        value = std::move(next);
-        version.fetch_add(1, std::memory_order_release);
-    }
-
-private:
-    mutable std::mutex mutex;
-    std::shared_ptr<const std::string> value;
-    std::atomic<std::uint64_t> version{0};
-};
-
-std::atomic<bool> gCatchOpen{true};
-TextSetting gRoleName;
-TextSetting gAccount;
-std::atomic<std::int32_t> gCheckInterval{3000};
-std::atomic<std::int32_t> gStackLength{300};
-TextSetting gURL;
-
-} // namespace
 
 ExceptionCatcher* ExceptionCatcher::Create() {
     return Engine::GameObject::Create("ExceptionCatcher")->AddComponent<ExceptionCatcher>();
-}
-
-bool ExceptionCatcher::CatchOpen() {
-    return gCatchOpen.load(std::memory_order_relaxed);
-}
-void ExceptionCatcher::SetCatchOpen(bool value) {
-    gCatchOpen.store(value, std::memory_order_relaxed);
-}
-std::string ExceptionCatcher::RoleName() {
-    thread_local TextSetting::Cache cache;
-    const auto* text = gRoleName.Read(cache);
-    return text ? *text : std::string();
-}
-void ExceptionCatcher::SetRoleName(std::string value) {
-    gRoleName.Set(std::move(value));
-}
-std::string ExceptionCatcher::Account() {
-    thread_local TextSetting::Cache cache;
-    const auto* text = gAccount.Read(cache);
-    return text ? *text : std::string();
-}
-void ExceptionCatcher::SetAccount(std::string value) {
-    gAccount.Set(std::move(value));
-}
-std::int32_t ExceptionCatcher::CheckInterval() {
-    return gCheckInterval.load(std::memory_order_relaxed);
-}
-void ExceptionCatcher::SetCheckInterval(std::int32_t value) {
-    gCheckInterval.store(value, std::memory_order_relaxed);
-}
-std::int32_t ExceptionCatcher::StackLength() {
-    return gStackLength.load(std::memory_order_relaxed);
-}
-void ExceptionCatcher::SetStackLength(std::int32_t value) {
-    gStackLength.store(value, std::memory_order_relaxed);
-}
-std::optional<std::string> ExceptionCatcher::URL() {
-    thread_local TextSetting::Cache cache;
-    const auto* text = gURL.Read(cache);
-    return text ? std::optional<std::string>(*text) : std::nullopt;
-}
-void ExceptionCatcher::SetURL(std::optional<std::string> value) {
-    gURL.Set(std::move(value));
 }
 
 void ExceptionCatcher::Start() {

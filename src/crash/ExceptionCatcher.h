@@ -5,36 +5,22 @@
 // main thread, uploads at most one report per frame; uploads started on consecutive frames run side by side.
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 
-#include "crash/ExceptionCollector.h"
+#include "crash/CatcherSettings.h"
+#include "platform/base/Export.h"
 #include "platform/engine/core/Behaviour.h"
-#include "platform/engine/io/Debug.h"
+#include "platform/engine/log/Debug.h"
 #include "platform/engine/io/WebRequest.h"
 
-class ExceptionCatcher : public Engine::Behaviour {
+class ExceptionCollector;
+
+// Its process-wide settings are CatcherSettings' statics: ExceptionCatcher::CatchOpen() and so on.
+class KX_API ExceptionCatcher : public Engine::Behaviour, public CatcherSettings {
 public:
     // A new, empty scene object "ExceptionCatcher" carrying the component; it survives scene changes
     // once started.
     static ExceptionCatcher* Create();
-
-    // Process-wide settings, safe to read and write from any thread.
-    static bool CatchOpen();
-    static void SetCatchOpen(bool value);
-    static std::string RoleName();
-    static void SetRoleName(std::string value);
-    static std::string Account();
-    static void SetAccount(std::string value);
-    // Milliseconds the worker sleeps after each pass.
-    static std::int32_t CheckInterval();
-    static void SetCheckInterval(std::int32_t value);
-    // Longest stack trace kept, in UTF-16 units.
-    static std::int32_t StackLength();
-    static void SetStackLength(std::int32_t value);
-    // The report server; while absent or empty, reports are discarded.
-    static std::optional<std::string> URL();
-    static void SetURL(std::optional<std::string> value);
 
     // A POST of `jsonData`'s bytes, raw, to `url`, timing out after 5 seconds; not yet sent. Adds no header
     // of its own: no content type, no "Expect: 100-continue" handshake.

@@ -3,7 +3,7 @@
 #if defined(__SANITIZE_THREAD__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wtsan"
 #endif
-#include "crash/ExceptionCollector.h"
+#include "crash/internal/ExceptionCollector.h"
 
 #include <chrono>
 #include <climits>
@@ -15,7 +15,7 @@
 
 #include <xxhash.h>
 
-#include "crash/ExceptionCatcher.h"
+#include "crash/CatcherSettings.h"
 #include "platform/base/Errors.h"
 #include "platform/base/Utf16.h"
 
@@ -98,7 +98,7 @@ ExceptionCollector::~ExceptionCollector() = default;
 
 void ExceptionCollector::HandleLogThreaded(const std::string& logString, const std::string& stackTrace,
                                            Engine::LogType type) {
-    if (!ExceptionCatcher::CatchOpen()) return;
+    if (!CatcherSettings::CatchOpen()) return;
     if (type != Engine::LogType::Error && type != Engine::LogType::Exception) return;
     SaveException(logString, stackTrace, type == Engine::LogType::Error ? "Error" : "Exception");
 }
@@ -117,11 +117,11 @@ void ExceptionCollector::SaveException(std::string_view message, std::string_vie
         }
 
         // Filled outside the lock, so other lines of this shard need not wait for the copies.
-        const std::int32_t stackLength = ExceptionCatcher::StackLength();
+        const std::int32_t stackLength = CatcherSettings::StackLength();
         if (stackLength < 0) throw Base::ArgumentOutOfRangeException("StackLength must not be negative");
         auto info = FetchInfo(key);
-        info->roleName = ExceptionCatcher::RoleName();
-        info->account = ExceptionCatcher::Account();
+        info->roleName = CatcherSettings::RoleName();
+        info->account = CatcherSettings::Account();
         info->time = UnixSeconds();
         info->logType = type;
         info->stackTrace = Base::Utf16Prefix(stackTrace, static_cast<std::size_t>(stackLength));
@@ -195,7 +195,7 @@ void ExceptionCollector::HandleExceptionAsycn(std::stop_token stop) {
         }
         if (stop.stop_requested()) return;
         std::unique_lock lock(mutex);
-        wake.wait_for(lock, stop, std::chrono::milliseconds(ExceptionCatcher::CheckInterval()),
+        wake.wait_for(lock, stop, std::chrono::milliseconds(CatcherSettings::CheckInterval()),
                       [] { return false; });
     }
 }

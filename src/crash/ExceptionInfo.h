@@ -6,7 +6,9 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-struct ExceptionInfo {
+#include "platform/base/Export.h"
+
+struct KX_API ExceptionInfo {
     std::int64_t time = 0; // Unix seconds (UTC) of the first occurrence
     std::optional<std::string> logType;
     std::optional<std::string> stackTrace;
@@ -16,7 +18,7 @@ struct ExceptionInfo {
     std::int32_t count = 0;
 };
 
-void to_json(nlohmann::ordered_json& json, const ExceptionInfo& info);
+KX_API void to_json(nlohmann::ordered_json& json, const ExceptionInfo& info);
 
 // The compact report text. Bytes that are not valid UTF-8 become U+FFFD, so any record can be written.
-std::string ToJson(const ExceptionInfo& info);
+KX_API std::string ToJson(const ExceptionInfo& info);

@@ -5,9 +5,10 @@
 #include <optional>
 #include <string>
 
+#include "platform/base/Export.h"
 #include "platform/json/Json.h"
 
-struct CDN {
+struct KX_API CDN {
     // 0 for success; any other value is shown to the player as an error code.
     std::int32_t ErrorCode = 0;
     // Root of the content server, and of the alternative one used when "lastservergray" is 1.
@@ -18,6 +19,6 @@ struct CDN {
     // Where crash reports go.
     std::optional<std::string> bug_report_endpoint;
 
-    friend void from_json(const Json::Value& value, CDN& record);
-    friend void to_json(Json::Value& value, const CDN& record);
+    friend KX_API void from_json(const Json::Value& value, CDN& record);
+    friend KX_API void to_json(Json::Value& value, const CDN& record);
 };

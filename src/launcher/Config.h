@@ -5,9 +5,10 @@
 #include <optional>
 #include <string>
 
+#include "platform/base/Export.h"
 #include "platform/json/Json.h"
 
-class Config {
+class KX_API Config {
 public:
     // Asset source: 1 editor simulation, 4 offline from the built-in assets, anything else online.
     std::int32_t resType = 1;
@@ -27,5 +28,5 @@ public:
     static const std::optional<Config>& Instance();
     static void SetInstance(std::optional<Config> value);
 
-    friend void from_json(const Json::Value& value, Config& config);
+    friend KX_API void from_json(const Json::Value& value, Config& config);
 };

@@ -7,7 +7,7 @@
 #include "packaging/PackageDescription.h"
 #include "platform/base/Errors.h"
 #include "platform/engine/io/Application.h"
-#include "platform/engine/io/Debug.h"
+#include "platform/engine/log/Debug.h"
 #include "platform/engine/io/WebRequest.h"
 #include "platform/hotupdate/Assembly.h"
 #include "platform/hotupdate/Errors.h"

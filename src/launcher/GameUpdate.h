@@ -15,6 +15,7 @@
 
 #include "launcher/CDN.h"
 #include "launcher/ResourcePlayMode.h"
+#include "platform/base/Export.h"
 #include "platform/engine/async/Coroutine.h"
 #include "platform/engine/async/Task.h"
 #include "platform/engine/core/Behaviour.h"
@@ -22,7 +23,7 @@
 #include "platform/packages/AssetPackage.h"
 #include "sdk/ISDKBridge.h"
 
-class GameUpdate : public Engine::Behaviour {
+class KX_API GameUpdate : public Engine::Behaviour {
 public:
     // Which package road the start sequence handed over to.
     enum class PackageRoad { None, EditorSimulation, Offline, Online };

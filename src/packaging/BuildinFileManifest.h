@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
-class BuildinFileManifest {
+#include "platform/base/Export.h"
+
+class KX_API BuildinFileManifest {
 public:
     std::vector<std::string> BuildinFiles;
 };

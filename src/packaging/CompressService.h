@@ -4,9 +4,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/base/Export.h"
 #include "platform/packages/Services.h"
 
-class CompressService final : public PackSys::IManifestProcessServices {
+class KX_API CompressService final : public PackSys::IManifestProcessServices {
 public:
     std::vector<uint8_t> ProcessManifest(const std::vector<uint8_t>& fileData) override;
 };

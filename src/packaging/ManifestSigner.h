@@ -7,9 +7,11 @@
 #include <span>
 #include <string>
 
+#include "platform/base/Export.h"
+
 typedef struct evp_pkey_st EVP_PKEY;
 
-class ManifestSigner {
+class KX_API ManifestSigner {
 public:
     // Raises Base::ArgumentException when the text is not an Ed25519 private key.
     explicit ManifestSigner(const std::string& privateKeyPem);

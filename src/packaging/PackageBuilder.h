@@ -12,9 +12,10 @@
 #include <vector>
 
 #include "packaging/PackageDescription.h"
+#include "platform/base/Export.h"
 #include "platform/packages/PackageManifest.h"
 
-struct BuildOptions {
+struct KX_API BuildOptions {
     std::filesystem::path assetFolder;
     // An empty path skips that output.
     std::filesystem::path cdnOutput;
@@ -25,14 +26,14 @@ struct BuildOptions {
     std::optional<std::string> signingKeyPem;
 };
 
-struct BuildResult {
+struct KX_API BuildResult {
     PackSys::PackageManifest manifest;
     std::vector<std::filesystem::path> written;
 };
 
 // Raises Base::ArgumentException / Base::FormatException / Base::IOException with what is wrong.
-BuildResult BuildPackage(const PackageDescription& description, const BuildOptions& options);
+KX_API BuildResult BuildPackage(const PackageDescription& description, const BuildOptions& options);
 
 // Writes `manifestFile`.sig with `signingKeyPem`; returns the signature file's path.
-std::filesystem::path SignManifestFile(const std::filesystem::path& manifestFile,
-                                       const std::string& signingKeyPem);
+KX_API std::filesystem::path SignManifestFile(const std::filesystem::path& manifestFile,
+                                              const std::string& signingKeyPem);

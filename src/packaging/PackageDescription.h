@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
-struct BundleRule {
+#include "platform/base/Export.h"
+
+struct KX_API BundleRule {
     std::string name;
     std::vector<std::string> assets;
     std::vector<std::string> tags;
@@ -20,7 +22,7 @@ struct BundleRule {
     bool Matches(const std::string& address) const;
 };
 
-struct PackageDescription {
+struct KX_API PackageDescription {
     // The launcher opens bundles past this many leading bytes and unscrambles code images with this byte;
     // both sides must agree.
     static constexpr uint64_t DefaultBundleOffset = 32;

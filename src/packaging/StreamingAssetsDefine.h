@@ -2,7 +2,9 @@
 // Build side: the folder under the app's streaming assets that holds the packages' built-in files.
 #include <string>
 
-class StreamingAssetsDefine {
+#include "platform/base/Export.h"
+
+class KX_API StreamingAssetsDefine {
 public:
     static inline std::string RootFolderName = "pks";
 };

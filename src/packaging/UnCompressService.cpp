@@ -2,7 +2,7 @@
 
 #include "platform/zip/Gzip.h"
 #include "platform/base/Format.h"
-#include "platform/engine/io/Debug.h"
+#include "platform/engine/log/Debug.h"
 
 std::vector<uint8_t> UnCompressService::RestoreManifest(const std::vector<uint8_t>& fileData) {
     try {

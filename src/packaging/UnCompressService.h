@@ -4,9 +4,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/base/Export.h"
 #include "platform/packages/Services.h"
 
-class UnCompressService final : public PackSys::IManifestRestoreServices {
+class KX_API UnCompressService final : public PackSys::IManifestRestoreServices {
 public:
     // A restored manifest larger than this is refused as damaged input.
     static constexpr size_t MaxRestoredSize = size_t{512} << 20;

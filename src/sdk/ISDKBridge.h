@@ -5,11 +5,12 @@
 #include <string>
 
 #include "platform/base/Delegate.h"
+#include "platform/base/Export.h"
 
 // Takes the answer's text, absent when the answer carried none. An empty delegate is "no callback".
 using SDKCallback = Base::Delegate<void(const std::optional<std::string>&)>;
 
-class ISDKBridge {
+class KX_API ISDKBridge {
 public:
     virtual ~ISDKBridge() = default;
 

@@ -3,9 +3,11 @@
 // `SDKManager::CallNavive` under the function name "Report", without a callback; nothing is awaited.
 #include <cstdint>
 
+#include "platform/base/Export.h"
+
 namespace KX {
 
-class Report {
+class KX_API Report {
 public:
     // Reads and then clears the first-start flag, the preference "tz_first_start".
     static void ReportAppStart();

@@ -4,11 +4,12 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/base/Export.h"
 #include "platform/json/Json.h"
 
 namespace KX {
 
-class ReportEvent {
+class KX_API ReportEvent {
 public:
     static constexpr const char* App_start = "app_start";
     static constexpr const char* Hot_update_start = "hot_update_start";
@@ -19,7 +20,7 @@ public:
 
 // The envelope handed to the SDK. `eventData` is the payload's JSON text, so it arrives as an escaped
 // string inside the envelope.
-struct ReportData {
+struct KX_API ReportData {
     std::string eventType;
     std::string eventData;
 
@@ -30,7 +31,7 @@ struct ReportData {
     }
 };
 
-struct Report_AppStart_Data {
+struct KX_API Report_AppStart_Data {
     // 1 on the first start after installation (or after the stored preferences were cleared), else 0.
     std::int32_t is_new = 0;
 
@@ -40,7 +41,7 @@ struct Report_AppStart_Data {
     }
 };
 
-struct Report_HotUpdateFinish_Data {
+struct KX_API Report_HotUpdateFinish_Data {
     // Whole MiB downloaded and whole seconds taken, both truncated.
     std::int32_t update_size = 0;
     std::int32_t updatetime = 0;
@@ -52,7 +53,7 @@ struct Report_HotUpdateFinish_Data {
     }
 };
 
-struct EmptyData {
+struct KX_API EmptyData {
     friend void to_json(Json::Value& value, const EmptyData&) { value = Json::Value::object(); }
 };
 

@@ -5,10 +5,11 @@
 #include <optional>
 #include <string>
 
+#include "platform/base/Export.h"
 #include "platform/json/Json.h"
 
 // The answer to "SDKInit".
-struct InitData {
+struct KX_API InitData {
     std::int32_t ErrorCode = 0;
     std::optional<std::string> DeviceId;
 
@@ -20,7 +21,7 @@ struct InitData {
 };
 
 // The "LoginFromBox" notification: `ErrorCode` 0 when the app was opened from the box.
-struct OpenFromBoxData {
+struct KX_API OpenFromBoxData {
     std::int32_t ErrorCode = 0;
 
     friend void from_json(const Json::Value& value, OpenFromBoxData& data) {

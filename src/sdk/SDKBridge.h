@@ -3,9 +3,10 @@
 // earlier, none is ever removed) and hands each answer to the callback of its name.
 #include <map>
 
+#include "platform/base/Export.h"
 #include "sdk/ISDKBridge.h"
 
-class SDKBridge : public ISDKBridge {
+class KX_API SDKBridge : public ISDKBridge {
 public:
     void Init() override {}
     void RegisterCallBack(const std::string& funcName, const SDKCallback& callback) override;

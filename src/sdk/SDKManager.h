@@ -6,9 +6,10 @@
 #include <memory>
 #include <string>
 
+#include "platform/base/Export.h"
 #include "sdk/ISDKBridge.h"
 
-class SDKManager : public ISDKBridge {
+class KX_API SDKManager : public ISDKBridge {
 public:
     // The one manager of the process, made (with empty `Infos`) on first use.
     static SDKManager& Instance();

@@ -1,6 +1,6 @@
 #include "sdk/SDKMessage.h"
 
-#include "sdk/SDKManager.h"
+#include "sdk/ISDKBridge.h"
 
 void from_json(const Json::Value& value, SDKMessage::SDKData& data) {
     const Json::Reader reader(value, Json::Match::IgnoreCase, "SDKData");

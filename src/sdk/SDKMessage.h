@@ -4,23 +4,24 @@
 #include <optional>
 #include <string>
 
+#include "platform/base/Export.h"
 #include "platform/engine/core/Behaviour.h"
 #include "platform/engine/native/NativeMessageReceiver.h"
 #include "platform/json/Json.h"
 
-class SDKManager;
+class ISDKBridge;
 
-class SDKMessage : public Engine::Behaviour, public Engine::NativeMessageReceiver {
+class KX_API SDKMessage : public Engine::Behaviour, public Engine::NativeMessageReceiver {
 public:
     // The answer envelope; member names match without regard to case.
     struct SDKData {
         std::optional<std::string> FuncName;
         std::optional<std::string> Data;
 
-        friend void from_json(const Json::Value& value, SDKData& data);
+        friend KX_API void from_json(const Json::Value& value, SDKData& data);
     };
 
-    void Init(SDKManager* manager) { sdkManager = manager; }
+    void Init(ISDKBridge* manager) { sdkManager = manager; }
 
     // Text that is not a JSON object (or members that are not texts) is a FormatException, and nothing
     // is called. An envelope without `FuncName` answers no function and is dropped.
@@ -28,5 +29,5 @@ public:
 
     bool ReceiveNativeMessage(std::string_view method, const std::string& text) override;
 
-    SDKManager* sdkManager = nullptr;
+    ISDKBridge* sdkManager = nullptr;
 };

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "crash/ExceptionCatcher.h"
-#include "crash/ExceptionCollector.h"
+#include "crash/internal/ExceptionCollector.h"
 
 namespace CrashTest {
 

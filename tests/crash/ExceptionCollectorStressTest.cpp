@@ -9,7 +9,7 @@
 
 #include "CatcherTesting.h"
 #include "crash/ExceptionCatcher.h"
-#include "crash/ExceptionCollector.h"
+#include "crash/internal/ExceptionCollector.h"
 
 using Engine::LogType;
 

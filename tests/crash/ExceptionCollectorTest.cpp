@@ -1,4 +1,4 @@
-#include "crash/ExceptionCollector.h"
+#include "crash/internal/ExceptionCollector.h"
 
 #include <chrono>
 #include <cstdlib>

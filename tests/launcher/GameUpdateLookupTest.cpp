@@ -8,7 +8,7 @@
 #include "CdnProcess.h"
 #include "LauncherFixture.h"
 #include "crash/ExceptionCatcher.h"
-#include "platform/engine/core/Time.h"
+#include "platform/engine/time/Time.h"
 #include "platform/engine/io/PlayerPrefs.h"
 
 using KXTest::CdnProcess;

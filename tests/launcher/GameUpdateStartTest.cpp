@@ -3,7 +3,7 @@
 #include "LauncherFixture.h"
 #include "framework/core/EventSystem.h"
 #include "framework/core/KXEvent.h"
-#include "platform/engine/io/Screen.h"
+#include "platform/engine/render/Screen.h"
 #include "platform/engine/native/NativeMessages.h"
 #include "sdk/AndroidBridge.h"
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/engine/core/Clock.h"
+#include "platform/engine/time/Clock.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 

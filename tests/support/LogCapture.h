@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/io/Debug.h"
+#include "platform/engine/log/Debug.h"
 
 namespace KXTest {
 

@@ -12,7 +12,7 @@
 #include "platform/engine/core/Behaviour.h"
 #include "platform/engine/core/GameObject.h"
 #include "platform/engine/core/SceneManager.h"
-#include "platform/engine/core/Time.h"
+#include "platform/engine/time/Time.h"
 #include "platform/engine/scenefile/SceneFile.h"
 #include "platform/hotupdate/Registration.h"
 #include "platform/packages/PackSys.h"

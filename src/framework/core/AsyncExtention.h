@@ -1,12 +1,13 @@
 #pragma once
 #include "platform/base/Errors.h"
+#include "platform/base/Export.h"
 #include "platform/engine/async/AsyncOperation.h"
 #include "platform/engine/async/Task.h"
 #include "platform/engine/async/TaskCompletionSource.h"
 
 namespace KX {
 
-class AsyncExtention {
+class KX_API AsyncExtention {
 public:
     AsyncExtention() = delete;
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/base/Export.h"
 #include "platform/engine/math/Bounds.h"
 #include "platform/engine/math/Matrix4x4.h"
 #include "platform/engine/math/Vector3.h"
@@ -20,11 +21,11 @@ concept CameraMatrices = requires(const Camera& camera) {
     { camera.worldToCameraMatrix() } -> std::convertible_to<Engine::Matrix4x4>;
 };
 
-bool CheckBoundsInCamera(const Engine::Bounds& bound, const Engine::Matrix4x4& projection,
-                         const Engine::Matrix4x4& worldToCamera);
+KX_API bool CheckBoundsInCamera(const Engine::Bounds& bound, const Engine::Matrix4x4& projection,
+                                const Engine::Matrix4x4& worldToCamera);
 // False for no points.
-bool CheckBoundsInCamera(std::span<const Engine::Vector3> boundVertexs, const Engine::Matrix4x4& projection,
-                         const Engine::Matrix4x4& worldToCamera);
+KX_API bool CheckBoundsInCamera(std::span<const Engine::Vector3> boundVertexs,
+                                const Engine::Matrix4x4& projection, const Engine::Matrix4x4& worldToCamera);
 
 template <CameraMatrices Camera> bool CheckBoundsInCamera(const Engine::Bounds& bound, const Camera& camera) {
     return CheckBoundsInCamera(bound, camera.projectionMatrix(), camera.worldToCameraMatrix());
@@ -36,10 +37,10 @@ bool CheckBoundsInCamera(std::span<const Engine::Vector3> boundVertexs, const Ca
 
 // The eight corners: the upper face first, then the lower one, each going (-x, -z), (+x, -z), (+x, +z),
 // (-x, +z). `vertex` needs room for eight (Base::IndexOutOfRangeException otherwise, nothing written).
-void GetBoundVertex(const Engine::Bounds& bounds, std::span<Engine::Vector3> vertex);
+KX_API void GetBoundVertex(const Engine::Bounds& bounds, std::span<Engine::Vector3> vertex);
 
 // Bits 1 left (x < -w), 2 right (x > w), 4 bottom, 8 top, 16 near, 32 far. A point on a plane is
 // inside it; NaN sets no bit.
-int32_t ComputeOutCode(Engine::Vector4 projectionPos);
+KX_API int32_t ComputeOutCode(Engine::Vector4 projectionPos);
 
 } // namespace KX::BoundsExtention

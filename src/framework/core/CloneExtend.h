@@ -1,9 +1,11 @@
 #pragma once
 #include <nlohmann/json.hpp>
 
+#include "platform/base/Export.h"
+
 namespace KX {
 
-class CloneExtend {
+class KX_API CloneExtend {
 public:
     CloneExtend() = delete;
 

@@ -19,6 +19,7 @@
 #include "framework/core/MemoryStream.h"
 #include "framework/core/OrderedMap.h"
 #include "platform/base/Errors.h"
+#include "platform/base/Export.h"
 #include "platform/nrbf/Deserializer.h"
 #include "platform/nrbf/Record.h"
 #include "platform/nrbf/Registry.h"
@@ -33,22 +34,22 @@ using GroupKeys = std::unordered_map<std::int32_t, std::vector<std::int32_t>>;
 
 // The lazy blob's index into index and groupKeys; a range error for a short blob, a headLen beyond it or
 // a partial index record (the complete records before it stay registered).
-void ReadIndex(std::span<const std::uint8_t> blob, Index& index, GroupKeys& groupKeys);
+KX_API void ReadIndex(std::span<const std::uint8_t> blob, Index& index, GroupKeys& groupKeys);
 
 // The decompressed bytes of the group g points at; a range error when g lies outside the blob.
-std::vector<std::uint8_t> DecompressGroup(std::span<const std::uint8_t> blob,
-                                          const LazyFileInfo::FileInfo& g);
+KX_API std::vector<std::uint8_t> DecompressGroup(std::span<const std::uint8_t> blob,
+                                                 const LazyFileInfo::FileInfo& g);
 
 // The record e locates inside the decompressed group; a range error when it lies outside.
-std::span<const std::uint8_t> RecordBytes(std::span<const std::uint8_t> group,
-                                          const LazyFileInfo::FileInfo& e, std::int32_t key);
+KX_API std::span<const std::uint8_t> RecordBytes(std::span<const std::uint8_t> group,
+                                                 const LazyFileInfo::FileInfo& e, std::int32_t key);
 
 // The class name a .NET type of this C++ type would have: no namespace, "Name`N" for templates.
-std::string SimpleName(const std::type_info& type);
+KX_API std::string SimpleName(const std::type_info& type);
 
-void WarnMissing(const std::type_info& table, std::int32_t key);
+KX_API void WarnMissing(const std::type_info& table, std::int32_t key);
 
-[[noreturn]] void NoMap();
+[[noreturn]] KX_API void NoMap();
 
 } // namespace ConfigDetail
 

@@ -2,7 +2,7 @@
 
 #include "framework/core/EngineExtentionNumbers.h"
 #include "platform/base/Errors.h"
-#include "platform/engine/io/Debug.h"
+#include "platform/engine/log/Debug.h"
 
 #include <algorithm>
 

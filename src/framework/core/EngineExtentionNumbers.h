@@ -14,6 +14,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "platform/base/Export.h"
+
 namespace KX::EngineExtention {
 
 enum class NumberStatus { Ok, Format, Overflow };
@@ -49,11 +51,11 @@ inline NumberStatus TryParseInt(std::string_view text, int32_t& value) noexcept 
 inline NumberStatus TryParseLong(std::string_view text, int64_t& value) noexcept {
     return TryParseInteger(text, value);
 }
-NumberStatus TryParseFloat(std::string_view text, float& value) noexcept;
+KX_API NumberStatus TryParseFloat(std::string_view text, float& value) noexcept;
 
 // Raises Base::FormatException or Base::OverflowException (naming `typeName`, "an Int32") for a status
 // other than Ok.
-[[noreturn]] void ThrowNumberError(NumberStatus status, const char* typeName);
+[[noreturn]] KX_API void ThrowNumberError(NumberStatus status, const char* typeName);
 
 // Strict: Base::FormatException for text that is not a number, Base::OverflowException for one out of
 // the type's range.
@@ -69,9 +71,9 @@ inline int64_t ParseLong(std::string_view text) {
         ThrowNumberError(status, "an Int64");
     return value;
 }
-float ParseFloat(std::string_view text);
+KX_API float ParseFloat(std::string_view text);
 
 // The shortest text that ParseFloat reads back to the same value.
-std::string FloatToString(float value);
+KX_API std::string FloatToString(float value);
 
 } // namespace KX::EngineExtention

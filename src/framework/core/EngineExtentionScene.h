@@ -2,6 +2,7 @@
 // The scene-object operations of EngineExtention.
 #include <cstdint>
 
+#include "platform/base/Export.h"
 #include "platform/engine/core/GameObject.h"
 
 namespace KX::EngineExtention {
@@ -12,13 +13,13 @@ template <class T> T* GetOrAddComponent(Engine::GameObject* gameObject) {
 }
 
 // Local position zero, rotation identity, scale one.
-void ResetLocal(Engine::Transform* transform);
+KX_API void ResetLocal(Engine::Transform* transform);
 
 // With `withChild`, every object of the subtree gets the layer too, inactive ones included.
-void SetLayer(Engine::GameObject* gameObject, std::int32_t layer, bool withChild);
+KX_API void SetLayer(Engine::GameObject* gameObject, std::int32_t layer, bool withChild);
 
 // Parents `self` under `parent` without keeping its world placement, then zeroes its local position and
 // rotation (the scale stays). Does nothing when either is missing.
-void SetParentAndNormallizeLocalTransform(Engine::Transform* self, Engine::Transform* parent);
+KX_API void SetParentAndNormallizeLocalTransform(Engine::Transform* self, Engine::Transform* parent);
 
 } // namespace KX::EngineExtention

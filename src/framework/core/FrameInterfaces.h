@@ -2,28 +2,30 @@
 // The framework's per-frame and inspector interfaces, implemented by game code and framework services.
 #include <typeindex>
 
+#include "platform/base/Export.h"
+
 namespace KX {
 
-class IUpdate {
+class KX_API IUpdate {
 public:
     virtual ~IUpdate() = default;
     virtual void OnUpdate(float deltaTime) = 0;
 };
 
-class ILateUpdate {
+class KX_API ILateUpdate {
 public:
     virtual ~ILateUpdate() = default;
     virtual void OnLateUpdate() = 0;
 };
 
-class IFixedUpdate {
+class KX_API IFixedUpdate {
 public:
     virtual ~IFixedUpdate() = default;
     virtual void OnFixedUpdate() = 0;
 };
 
 // Any object handed to an inspector: its address and exact class.
-struct DebugObject {
+struct KX_API DebugObject {
     void* address = nullptr;
     std::type_index type = typeid(void);
 
@@ -32,13 +34,13 @@ struct DebugObject {
     friend bool operator==(const DebugObject& a, const DebugObject& b) { return a.address == b.address; }
 };
 
-class IDebug {
+class KX_API IDebug {
 public:
     virtual ~IDebug() = default;
     virtual void Debug(const DebugObject& obj) = 0;
 };
 
-class IDrawGizmo {
+class KX_API IDrawGizmo {
 public:
     virtual ~IDrawGizmo() = default;
     virtual void DrawGizmo() = 0;

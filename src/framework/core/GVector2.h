@@ -2,11 +2,12 @@
 // A 2D float vector that configuration records can hold and serialize.
 #include <nlohmann/json_fwd.hpp>
 
+#include "platform/base/Export.h"
 #include "platform/engine/math/Vector2.h"
 
 namespace KX {
 
-struct GVector2 {
+struct KX_API GVector2 {
     float x = 0.0f;
     float y = 0.0f;
 
@@ -22,7 +23,7 @@ struct GVector2 {
 };
 
 // Members "x" and "y"; a missing member reads as 0.
-void to_json(nlohmann::json& json, const GVector2& value);
-void from_json(const nlohmann::json& json, GVector2& value);
+KX_API void to_json(nlohmann::json& json, const GVector2& value);
+KX_API void from_json(const nlohmann::json& json, GVector2& value);
 
 } // namespace KX

@@ -2,12 +2,13 @@
 // A 3D float vector that configuration records can hold and serialize.
 #include <nlohmann/json_fwd.hpp>
 
+#include "platform/base/Export.h"
 #include "platform/engine/math/Vector2.h"
 #include "platform/engine/math/Vector3.h"
 
 namespace KX {
 
-struct GVector3 {
+struct KX_API GVector3 {
     float x = 0.0f;
     float y = 0.0f;
     float z = 0.0f;
@@ -30,7 +31,7 @@ struct GVector3 {
 };
 
 // Members "x", "y" and "z"; a missing member reads as 0.
-void to_json(nlohmann::json& json, const GVector3& value);
-void from_json(const nlohmann::json& json, GVector3& value);
+KX_API void to_json(nlohmann::json& json, const GVector3& value);
+KX_API void from_json(const nlohmann::json& json, GVector3& value);
 
 } // namespace KX

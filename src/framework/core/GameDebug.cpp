@@ -6,8 +6,8 @@
 
 #include "platform/base/Errors.h"
 #include "platform/base/Format.h"
-#include "platform/engine/core/Clock.h"
-#include "platform/engine/io/Debug.h"
+#include "platform/engine/time/Clock.h"
+#include "platform/engine/log/Debug.h"
 
 namespace KX {
 

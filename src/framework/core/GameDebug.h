@@ -10,10 +10,11 @@
 
 #include "framework/core/FrameInterfaces.h"
 #include "framework/core/GameDebugAttribute.h"
+#include "platform/base/Export.h"
 
 namespace KX {
 
-class GameDebug : public IUpdate {
+class KX_API GameDebug : public IUpdate {
 public:
     GameDebug() = default;
 

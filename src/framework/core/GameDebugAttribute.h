@@ -7,15 +7,16 @@
 #include <vector>
 
 #include "framework/core/FrameInterfaces.h"
+#include "platform/base/Export.h"
 
 namespace KX {
 
-class GameDebugAttribute {
+class KX_API GameDebugAttribute {
 public:
     std::type_index debugType;
 };
 
-class DebugModule {
+class KX_API DebugModule {
 public:
     struct Entry {
         GameDebugAttribute attribute;

@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/engine/io/Debug.h"
+#include "platform/engine/log/Debug.h"
 
 namespace KX {
 

@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/base/Export.h"
+
 namespace KX {
 
-class IConfig {
+class KX_API IConfig {
 public:
     virtual ~IConfig() = default;
     virtual void Deserialize(std::vector<std::uint8_t> bytes, bool lazy = false) = 0;

@@ -2,11 +2,13 @@
 // An object an `ObjectPool` hands out and takes back.
 #include <cstdint>
 
+#include "platform/base/Export.h"
+
 namespace KX {
 
 class ObjectPool;
 
-class IPoolObject {
+class KX_API IPoolObject {
 public:
     virtual ~IPoolObject() = default;
 

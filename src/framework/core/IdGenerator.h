@@ -1,10 +1,12 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/base/Export.h"
+
 namespace KX {
 
 // The process-wide source of ids, starting at 1. Main thread only, like everything that asks for ids.
-class IdGenerator {
+class KX_API IdGenerator {
 public:
     IdGenerator() = delete;
 

@@ -1,10 +1,12 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/base/Export.h"
+
 namespace KX {
 
 // The event ids the framework itself uses.
-class KXEvent {
+class KX_API KXEvent {
 public:
     // On `Default`: the status text for the launcher screen.
     static constexpr std::int32_t OnUpdateTextChanged = 50;

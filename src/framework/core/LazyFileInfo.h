@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <unordered_map>
 
+#include "platform/base/Export.h"
+
 namespace KX {
 
-class LazyFileInfo {
+class KX_API LazyFileInfo {
 public:
     // One index record, decoded.
     struct FileInfo {

@@ -2,12 +2,13 @@
 #include <span>
 
 #include "framework/core/GameLodType.h"
+#include "platform/base/Export.h"
 #include "platform/engine/core/Transform.h"
 #include "platform/engine/math/Vector3.h"
 
 namespace KX {
 
-class LodHelper {
+class KX_API LodHelper {
 public:
     LodHelper() = delete;
 

@@ -1,6 +1,6 @@
 #include "framework/core/Log.h"
 
-#include "platform/engine/io/Debug.h"
+#include "platform/engine/log/Debug.h"
 
 namespace KX {
 

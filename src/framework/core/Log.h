@@ -5,10 +5,11 @@
 #include <string_view>
 
 #include "framework/core/LogConfig.h"
+#include "platform/base/Export.h"
 
 namespace KX {
 
-class Log {
+class KX_API Log {
 public:
     // The config object is kept, not copied: later changes to its switches take effect at once.
     static std::shared_ptr<Log> Create(std::string logName, std::shared_ptr<LogConfig> logConfig = nullptr);

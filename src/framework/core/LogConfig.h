@@ -1,11 +1,13 @@
 #pragma once
 #include <memory>
 
+#include "platform/base/Export.h"
+
 namespace KX {
 
 // The four switches of a logger. A constructed config has all four off; `Default` hands out a fresh one
 // with all four on.
-class LogConfig {
+class KX_API LogConfig {
 public:
     bool showInfo = false;
     bool showWarning = false;

@@ -3,9 +3,11 @@
 #include <random>
 #include <vector>
 
+#include "platform/base/Export.h"
+
 namespace KX {
 
-class MathExtention {
+class KX_API MathExtention {
 public:
     MathExtention() = delete;
 

@@ -6,9 +6,11 @@
 #include <span>
 #include <vector>
 
+#include "platform/base/Export.h"
+
 namespace KX {
 
-class MemoryStream {
+class KX_API MemoryStream {
 public:
     MemoryStream() = default;
     // A stream over these bytes, at position 0.

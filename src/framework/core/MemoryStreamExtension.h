@@ -5,10 +5,11 @@
 #include <vector>
 
 #include "framework/core/MemoryStream.h"
+#include "platform/base/Export.h"
 
 namespace KX {
 
-class MemoryStreamExtension {
+class KX_API MemoryStreamExtension {
 public:
     // The next 4 bytes as a little-endian signed 32-bit integer.
     static std::int32_t ReadInt(MemoryStream& ms);

@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "platform/base/Errors.h"
-#include "platform/engine/io/Debug.h"
+#include "platform/engine/log/Debug.h"
 
 namespace KX {
 

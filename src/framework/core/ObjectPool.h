@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "framework/core/IPoolObject.h"
+#include "platform/base/Export.h"
 
 namespace KX {
 
-class ObjectPool {
+class KX_API ObjectPool {
 public:
     using CreateObject = std::function<std::unique_ptr<IPoolObject>()>;
 

@@ -1,9 +1,11 @@
 #pragma once
 #include <string>
 
+#include "platform/base/Export.h"
+
 namespace KX {
 
-class PathTool {
+class KX_API PathTool {
 public:
     PathTool() = delete;
 

@@ -6,19 +6,20 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/base/Export.h"
 #include "platform/engine/core/Behaviour.h"
 #include "platform/engine/core/Object.h"
 
 namespace KX {
 
-struct ReferenceCollectorData {
+struct KX_API ReferenceCollectorData {
     std::string key;
     // Any engine object, despite the name.
     Engine::Ref<Engine::Object> gameObject;
 };
 
 // Orders entries by key, comparing the texts by UTF-16 code unit.
-class ReferenceCollectorDataComparer {
+class KX_API ReferenceCollectorDataComparer {
 public:
     int Compare(const ReferenceCollectorData& x, const ReferenceCollectorData& y) const;
     bool operator()(const ReferenceCollectorData& x, const ReferenceCollectorData& y) const {
@@ -26,7 +27,7 @@ public:
     }
 };
 
-class ReferenceCollector : public Engine::Behaviour {
+class KX_API ReferenceCollector : public Engine::Behaviour {
 public:
     // Rebuilds the lookup from `data`; the first entry of a key wins.
     void OnAfterDeserialize();

@@ -3,9 +3,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/Export.h"
+
 namespace KX {
 
-class StringExtention {
+class KX_API StringExtention {
 public:
     // The Chinese digits for 0 to 9.
     static constexpr std::array<std::string_view, 10> ChineseArr{"零", "一", "二", "三", "四",

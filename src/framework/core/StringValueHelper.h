@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "platform/base/Errors.h"
+#include "platform/base/Export.h"
 
 namespace KX {
 
-class StringValueAttribute {
+class KX_API StringValueAttribute {
 public:
     explicit StringValueAttribute(std::string value) : value_(std::move(value)) {}
     const std::string& StringValue() const noexcept { return value_; }
@@ -20,7 +21,7 @@ private:
     std::string value_;
 };
 
-class StringValueHelper {
+class KX_API StringValueHelper {
 public:
     template <class Enum> struct Member {
         Enum value;

@@ -5,7 +5,7 @@
 
 #include "framework/core/IdGenerator.h"
 #include "platform/base/Errors.h"
-#include "platform/engine/io/Debug.h"
+#include "platform/engine/log/Debug.h"
 
 namespace KX {
 

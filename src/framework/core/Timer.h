@@ -10,10 +10,11 @@
 #include "framework/core/ObjectPool.h"
 #include "framework/core/PriorityQueue.h"
 #include "framework/core/TimerEvent.h"
+#include "platform/base/Export.h"
 
 namespace KX {
 
-class Timer : public IUpdate {
+class KX_API Timer : public IUpdate {
 public:
     using Action = TimerEvent::Action;
 

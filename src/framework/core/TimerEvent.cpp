@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/engine/core/Time.h"
+#include "platform/engine/time/Time.h"
 
 namespace KX {
 

@@ -6,10 +6,11 @@
 #include <functional>
 
 #include "framework/core/IPoolObject.h"
+#include "platform/base/Export.h"
 
 namespace KX {
 
-class TimerEvent final : public IPoolObject {
+class KX_API TimerEvent final : public IPoolObject {
 public:
     enum class TimerType : std::int32_t { None = 0, Once = 1, Frame = 2, Duration = 3 };
     using Action = std::function<void()>;

@@ -2,7 +2,7 @@
 
 #include "platform/engine/core/GameObject.h"
 
-#include "platform/engine/io/Screen.h"
+#include "platform/engine/render/Screen.h"
 
 namespace KX {
 

@@ -2,6 +2,7 @@
 // Keeps at most one of its boxes on: switching one on switches the others off.
 #include <vector>
 
+#include "platform/base/Export.h"
 #include "platform/engine/core/Behaviour.h"
 #include "platform/engine/core/Object.h"
 
@@ -9,7 +10,7 @@ namespace KX {
 
 class UICheckBox;
 
-class CheckBoxGroup : public Engine::Behaviour {
+class KX_API CheckBoxGroup : public Engine::Behaviour {
 public:
     // 允许关闭自己: whether the box switched on last may switch itself off again.
     bool alowSwitchOff = false;

@@ -1,10 +1,11 @@
 #pragma once
 // An invisible area that still takes pointer hits, blocking what lies behind it.
+#include "platform/base/Export.h"
 #include "platform/engine/ui/Graphic.h"
 
 namespace KX {
 
-class EmptyCast : public Engine::MaskableGraphic {
+class KX_API EmptyCast : public Engine::MaskableGraphic {
 public:
     void Awake() override;
 

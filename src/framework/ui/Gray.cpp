@@ -1,7 +1,7 @@
 #include "framework/ui/Gray.h"
 
 #include "platform/engine/core/GameObject.h"
-#include "platform/engine/io/Debug.h"
+#include "platform/engine/log/Debug.h"
 #include "platform/engine/render/Material.h"
 #include "platform/engine/render/Resources.h"
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/base/Export.h"
 #include "platform/engine/core/Behaviour.h"
 #include "platform/engine/core/Object.h"
 #include "platform/engine/ui/Graphic.h"
@@ -14,7 +15,7 @@ class Material;
 
 namespace KX {
 
-class Gray : public Engine::Behaviour {
+class KX_API Gray : public Engine::Behaviour {
 public:
     bool Value() const noexcept { return gray; }
     void SetValue(bool value);

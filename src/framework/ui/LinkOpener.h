@@ -4,11 +4,12 @@
 #include <string>
 
 #include "platform/base/Delegate.h"
+#include "platform/base/Export.h"
 #include "platform/engine/core/Behaviour.h"
 #include "platform/engine/text/TextLabel.h"
 #include "platform/engine/ui/EventHandlers.h"
 
-class LinkOpener : public Engine::Behaviour, public Engine::IPointerClickHandler {
+class KX_API LinkOpener : public Engine::Behaviour, public Engine::IPointerClickHandler {
 public:
     using LinkClick =
         Base::Delegate<void(std::int32_t linkIndex, const std::string& linkId, const std::string& linkText)>;

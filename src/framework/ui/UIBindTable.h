@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "framework/ui/UINameAttribute.h"
+#include "platform/base/Export.h"
 #include "platform/engine/core/Object.h"
 
 namespace KX {
@@ -27,7 +28,7 @@ namespace KX {
 class UIContainer;
 class UIControl;
 
-class UIBindable {
+class KX_API UIBindable {
 public:
     virtual ~UIBindable() = default;
     virtual void BindUIControls(UIContainer& container) = 0;
@@ -36,8 +37,8 @@ public:
 namespace detail {
 // Stores the control found under `name` into `field`: none when missing (logged by the lookup) or
 // when the control is not of the field's class (logged here).
-void BindField(UIContainer& container, const std::string& name,
-               const std::function<bool(UIControl*)>& assign);
+KX_API void BindField(UIContainer& container, const std::string& name,
+                      const std::function<bool(UIControl*)>& assign);
 } // namespace detail
 
 template <class Owner> class UIBindTable {

@@ -4,7 +4,7 @@
 #include "framework/core/KXEvent.h"
 #include "platform/base/Errors.h"
 #include "platform/engine/core/GameObject.h"
-#include "platform/engine/core/Time.h"
+#include "platform/engine/time/Time.h"
 #include "platform/engine/render/Sprite.h"
 
 namespace KX {

@@ -12,6 +12,7 @@
 #include "framework/ui/UIEventBase.h"
 #include "framework/ui/UIGraphicControl.h"
 #include "platform/base/Delegate.h"
+#include "platform/base/Export.h"
 #include "platform/engine/text/TextLabel.h"
 #include "platform/engine/ui/EventHandlers.h"
 #include "platform/engine/ui/Image.h"
@@ -22,7 +23,7 @@ class Sprite;
 
 namespace KX {
 
-class UIButton : public UIGraphicControl,
+class KX_API UIButton : public UIGraphicControl,
                  public Engine::IPointerClickHandler,
                  public Engine::IPointerDownHandler,
                  public Engine::IPointerUpHandler,

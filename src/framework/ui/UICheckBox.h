@@ -7,6 +7,7 @@
 #include "framework/ui/UIControl.h"
 #include "framework/ui/UIEventBase.h"
 #include "platform/base/Delegate.h"
+#include "platform/base/Export.h"
 #include "platform/engine/core/Transform.h"
 #include "platform/engine/math/Color.h"
 #include "platform/engine/ui/EventHandlers.h"
@@ -18,7 +19,7 @@ class CheckBoxGroup;
 
 class CheckBoxValueChanged : public UIEventBase<bool> {};
 
-class UICheckBox : public UIControl,
+class KX_API UICheckBox : public UIControl,
                    public Engine::IPointerClickHandler,
                    public Engine::IPointerDownHandler,
                    public Engine::IPointerUpHandler,

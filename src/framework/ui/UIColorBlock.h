@@ -1,11 +1,12 @@
 #pragma once
 // The colours of a button's click flash: the pressed colour (times the multiplier) and how long the
 // fade back to the resting colour takes.
+#include "platform/base/Export.h"
 #include "platform/engine/math/Color.h"
 
 namespace KX {
 
-struct UIColorBlock {
+struct KX_API UIColorBlock {
     Engine::Color pressedColor;
     float colorMultiplier = 1.0f;
     float fadeDuration = 0.2f;

@@ -1,9 +1,11 @@
 #pragma once
 // Registers the framework's UI components with the engine by their class names, with the fields a
 // scene file may set on them. Safe to call more than once.
+#include "platform/base/Export.h"
+
 namespace KX {
 
-class UIComponents {
+class KX_API UIComponents {
 public:
     static void Register();
 };

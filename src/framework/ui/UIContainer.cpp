@@ -1,7 +1,7 @@
 #include "framework/ui/UIContainer.h"
 
 #include "platform/engine/core/GameObject.h"
-#include "platform/engine/io/Debug.h"
+#include "platform/engine/log/Debug.h"
 #include "platform/engine/ui/ComponentCast.h"
 
 namespace KX {

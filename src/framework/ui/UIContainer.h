@@ -6,11 +6,12 @@
 
 #include "framework/ui/UIBindTable.h"
 #include "framework/ui/UIControl.h"
+#include "platform/base/Export.h"
 #include "platform/engine/core/Behaviour.h"
 
 namespace KX {
 
-class UIContainer : public Engine::Behaviour {
+class KX_API UIContainer : public Engine::Behaviour {
 public:
     // Finds every control below (inactive ones and the container's own object included), in subtree
     // order, runs its `SetReference` and `Init`, and stores it by object name; a later one of the same

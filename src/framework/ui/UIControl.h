@@ -1,6 +1,7 @@
 #pragma once
 // The base of the framework's named controls. A control's container calls `SetReference` and then
 // `Init` when it indexes its screen; the game's code calls `Release` when it gives the screen up.
+#include "platform/base/Export.h"
 #include "platform/engine/core/Object.h"
 #include "platform/engine/ui/RectTransform.h"
 #include "platform/engine/ui/UIBehaviour.h"
@@ -9,7 +10,7 @@ namespace KX {
 
 class Gray;
 
-class UIControl : public Engine::UIBehaviour {
+class KX_API UIControl : public Engine::UIBehaviour {
 public:
     // The rectangle of the control's own object; set by `SetReference`.
     Engine::RectTransform* rectTrans = nullptr;

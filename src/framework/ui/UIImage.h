@@ -5,6 +5,7 @@
 #include <string>
 
 #include "framework/ui/UIGraphicControl.h"
+#include "platform/base/Export.h"
 #include "platform/engine/math/Vector2.h"
 #include "platform/engine/ui/Image.h"
 
@@ -14,7 +15,7 @@ class Sprite;
 
 namespace KX {
 
-class UIImage : public UIGraphicControl {
+class KX_API UIImage : public UIGraphicControl {
 public:
     // Set in the scene, or found on the control's own object by `Init`.
     Engine::Ref<Engine::Image> image;

@@ -4,12 +4,13 @@
 
 #include "framework/ui/UIControl.h"
 #include "platform/base/Delegate.h"
+#include "platform/base/Export.h"
 #include "platform/engine/text/InputField.h"
 #include "platform/engine/text/TextLabel.h"
 
 namespace KX {
 
-class UIInput : public UIControl {
+class KX_API UIInput : public UIControl {
 public:
     using TextListener = Base::Delegate<void(const std::string&)>;
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "framework/ui/UIGraphicControl.h"
+#include "platform/base/Export.h"
 #include "platform/engine/text/TextLabel.h"
 
 namespace Engine {
@@ -12,7 +13,7 @@ class FontAsset;
 
 namespace KX {
 
-class UILabel : public UIGraphicControl {
+class KX_API UILabel : public UIGraphicControl {
 public:
     // Set in the scene, or found on the label's own object by `Init`.
     Engine::Ref<Engine::TextLabel> lab;

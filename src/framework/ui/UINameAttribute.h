@@ -2,7 +2,9 @@
 // Marks a field with the name of the control `UIContainer::BindControl` puts into it.
 #include <string>
 
-struct UINameAttribute {
+#include "platform/base/Export.h"
+
+struct KX_API UINameAttribute {
     explicit UINameAttribute(std::string controlName) : name(std::move(controlName)) {}
 
     std::string name;

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "framework/ui/UIGraphicControl.h"
+#include "platform/base/Export.h"
 #include "platform/engine/ui/Image.h"
 
 namespace Engine {
@@ -12,7 +13,7 @@ class Sprite;
 
 namespace KX {
 
-class UIProgress : public UIGraphicControl {
+class KX_API UIProgress : public UIGraphicControl {
 public:
     void Init() override;
 

@@ -3,11 +3,12 @@
 #include <memory>
 
 #include "framework/ui/UIGraphicControl.h"
+#include "platform/base/Export.h"
 #include "platform/engine/ui/RawImage.h"
 
 namespace KX {
 
-class UIRawImage : public UIGraphicControl {
+class KX_API UIRawImage : public UIGraphicControl {
 public:
     // Set in the scene, or found on the control's own object by `Init`.
     Engine::Ref<Engine::RawImage> rawImage;

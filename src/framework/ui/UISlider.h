@@ -5,12 +5,13 @@
 
 #include "framework/ui/UIControl.h"
 #include "platform/base/Delegate.h"
+#include "platform/base/Export.h"
 #include "platform/engine/text/TextLabel.h"
 #include "platform/engine/ui/Slider.h"
 
 namespace KX {
 
-class UISlider : public UIControl {
+class KX_API UISlider : public UIControl {
 public:
     // The number the full slider stands for.
     std::int64_t maxNum = 100;

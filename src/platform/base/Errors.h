@@ -5,12 +5,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/base/Export.h"
 #include "platform/base/StackTrace.h"
 
 namespace Base {
 
 // Captures the stack where it is made, so a logged error shows where it was thrown.
-class Exception : public std::runtime_error {
+class KX_API Exception : public std::runtime_error {
 public:
     explicit Exception(const std::string& message)
         : std::runtime_error(message), trace_(StackTrace::Capture(1)) {}
@@ -22,7 +23,7 @@ private:
 };
 
 #define KX_DECLARE_EXCEPTION(Name, Parent)                                                                   \
-    class Name : public Parent {                                                                             \
+    class KX_API Name : public Parent {                                                                      \
     public:                                                                                                  \
         explicit Name(const std::string& message) : Parent(message) {}                                       \
         const char* TypeName() const noexcept override { return #Name; }                                     \
@@ -42,7 +43,7 @@ KX_DECLARE_EXCEPTION(IOException, Exception)
 #undef KX_DECLARE_EXCEPTION
 
 // "TypeName: message" for any exception, as the engine writes an escaping one to the log.
-std::string DescribeException(const std::exception& e);
-std::string DescribeException(std::exception_ptr e);
+KX_API std::string DescribeException(const std::exception& e);
+KX_API std::string DescribeException(std::exception_ptr e);
 
 } // namespace Base

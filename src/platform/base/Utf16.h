@@ -5,18 +5,20 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/Export.h"
+
 namespace Base {
 
-std::size_t Utf16Length(std::string_view utf8);
+KX_API std::size_t Utf16Length(std::string_view utf8);
 
 // The longest prefix of at most `units` UTF-16 units that ends on a character boundary.
-std::string_view Utf16Prefix(std::string_view utf8, std::size_t units);
+KX_API std::string_view Utf16Prefix(std::string_view utf8, std::size_t units);
 
 // The text starting `start` units in, at most `length` units long (cut on character boundaries).
-std::string_view Utf16Substring(std::string_view utf8, std::size_t start, std::size_t length);
+KX_API std::string_view Utf16Substring(std::string_view utf8, std::size_t start, std::size_t length);
 
-std::u16string ToUtf16(std::string_view utf8);
-std::string ToUtf8(std::u16string_view utf16);
-std::string CodePointToUtf8(char32_t codePoint);
+KX_API std::u16string ToUtf16(std::string_view utf8);
+KX_API std::string ToUtf8(std::u16string_view utf16);
+KX_API std::string CodePointToUtf8(char32_t codePoint);
 
 } // namespace Base

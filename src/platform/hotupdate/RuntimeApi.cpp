@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/engine/io/Debug.h"
+#include "platform/engine/log/Debug.h"
 #include "platform/hotupdate/Errors.h"
 #include "platform/hotupdate/internal/ElfImage.h"
 #include "platform/hotupdate/internal/SharedObject.h"

@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/base/Export.h"
+
 namespace Json {
 
 using Value = nlohmann::ordered_json;
@@ -17,15 +19,15 @@ using Value = nlohmann::ordered_json;
 enum class Match { Exact, IgnoreCase };
 
 // Skips a leading UTF-8 byte-order mark; text that is not one JSON value is a FormatException.
-Value Parse(std::string_view text);
+KX_API Value Parse(std::string_view text);
 
 // No whitespace between tokens, members in their order, standard escaping, other characters as they are
 // (bytes that are not UTF-8 become U+FFFD rather than failing the whole text).
-std::string Write(const Value& value);
+KX_API std::string Write(const Value& value);
 
 // Reads the members of one JSON object into a record's fields. A member that is missing leaves its field
 // as it was; a member of another type is a FormatException naming the record and the member.
-class Reader {
+class KX_API Reader {
 public:
     // A value that is not an object is a FormatException.
     Reader(const Value& value, Match match, std::string_view record);

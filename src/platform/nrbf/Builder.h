@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/base/Errors.h"
+#include "platform/base/Export.h"
 #include "platform/nrbf/MultiArray.h"
 #include "platform/nrbf/Objects.h"
 #include "platform/nrbf/Payload.h"
@@ -31,7 +32,7 @@ namespace Nrbf {
 class Builder;
 
 // The members of one class object, as a registered fill function reads them.
-class Fields {
+class KX_API Fields {
 public:
     const ClassObject& Object() const { return object_; }
 
@@ -65,7 +66,7 @@ private:
     mutable std::size_t next_ = 0;
 };
 
-class Builder {
+class KX_API Builder {
 public:
     Builder(const Registry& registry, std::shared_ptr<const Payload> payload, const Settings& settings = {});
 

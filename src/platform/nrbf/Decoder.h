@@ -7,6 +7,7 @@
 #include <memory>
 #include <span>
 
+#include "platform/base/Export.h"
 #include "platform/nrbf/Payload.h"
 #include "platform/nrbf/Settings.h"
 
@@ -14,7 +15,7 @@ namespace Nrbf {
 
 class Registry;
 
-class Decoder {
+class KX_API Decoder {
 public:
     // With a registry, every class record must name a class it knows or a system class
     // (UnknownClassException otherwise), and classes written without member types take them from it.

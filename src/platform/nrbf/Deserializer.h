@@ -6,13 +6,14 @@
 #include <memory>
 #include <span>
 
+#include "platform/base/Export.h"
 #include "platform/nrbf/Record.h"
 #include "platform/nrbf/Registry.h"
 #include "platform/nrbf/Settings.h"
 
 namespace Nrbf {
 
-class Deserializer {
+class KX_API Deserializer {
 public:
     explicit Deserializer(const Registry& registry = Registry::Shared(), Settings settings = {});
 

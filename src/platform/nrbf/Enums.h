@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/base/Export.h"
+
 namespace Nrbf {
 
 enum class RecordType : std::uint8_t {
@@ -69,9 +71,9 @@ enum class ArrayKind : std::uint8_t {
 };
 
 // The names the format gives these values ("ClassWithId", "Int32", ...).
-std::string_view Name(RecordType type);
-std::string_view Name(BinaryType type);
-std::string_view Name(PrimitiveType type);
-std::string_view Name(ArrayKind kind);
+KX_API std::string_view Name(RecordType type);
+KX_API std::string_view Name(BinaryType type);
+KX_API std::string_view Name(PrimitiveType type);
+KX_API std::string_view Name(ArrayKind kind);
 
 } // namespace Nrbf

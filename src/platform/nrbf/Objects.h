@@ -6,6 +6,7 @@
 #include <span>
 #include <string_view>
 
+#include "platform/base/Export.h"
 #include "platform/nrbf/Enums.h"
 #include "platform/nrbf/Value.h"
 
@@ -14,7 +15,7 @@ namespace Nrbf {
 struct RegisteredClass;
 
 // How a member or the elements of an array are typed in the payload.
-struct TypeInfo {
+struct KX_API TypeInfo {
     BinaryType binaryType = BinaryType::Object;
     PrimitiveType primitive = PrimitiveType::Null; // Primitive and PrimitiveArray
     std::string_view className;                    // SystemClass and Class
@@ -22,7 +23,7 @@ struct TypeInfo {
 };
 
 // A class's metadata, shared by every object of the class in one payload.
-struct ClassInfo {
+struct KX_API ClassInfo {
     std::string_view name;
     std::string_view library; // empty for the system library
     bool system = false;
@@ -37,7 +38,7 @@ struct ClassInfo {
     int IndexOf(std::string_view member) const;
 };
 
-class ClassObject {
+class KX_API ClassObject {
 public:
     ClassObject(std::int32_t id, std::uint32_t offset, const ClassInfo& info, std::span<Value> values)
         : id_(id), offset_(offset), info_(&info), values_(values) {}
@@ -63,7 +64,7 @@ private:
     std::span<Value> values_;
 };
 
-class ArrayObject {
+class KX_API ArrayObject {
 public:
     ArrayObject(std::int32_t id, std::uint32_t offset, ArrayKind kind, TypeInfo elementType,
                 std::span<const std::int32_t> lengths, std::span<const std::int32_t> lowerBounds,
@@ -94,7 +95,7 @@ private:
 
 // A remoting call or return message: the serializer's only use of the MethodCall and MethodReturn records.
 // Only messages whose values are all inline are read; the others are rejected as not implemented.
-struct MethodMessage {
+struct KX_API MethodMessage {
     RecordType record = RecordType::MethodCall;
     std::int32_t messageEnum = 0; // the message flags as stored
     std::string_view methodName;  // MethodCall

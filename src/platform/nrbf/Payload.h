@@ -5,6 +5,7 @@
 #include <memory_resource>
 #include <optional>
 
+#include "platform/base/Export.h"
 #include "platform/nrbf/Objects.h"
 #include "platform/nrbf/Value.h"
 
@@ -12,7 +13,7 @@ namespace Nrbf {
 
 class Registry;
 
-class Payload {
+class KX_API Payload {
     struct Key {
         explicit Key() = default;
     };

@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/base/Export.h"
 #include "platform/nrbf/Enums.h"
 #include "platform/nrbf/Objects.h"
 #include "platform/nrbf/Record.h"
@@ -27,13 +28,13 @@ class Fields;
 // A primitive member of a class that payloads may carry without member types (the serializer's
 // "types when needed" style). Such members are stored raw, so the reader must know their types; the
 // members not listed are records, which describe themselves.
-struct PrimitiveMember {
+struct KX_API PrimitiveMember {
     std::string name;
     PrimitiveType type;
 };
 
 // What the registry knows of one class.
-struct RegisteredClass {
+struct KX_API RegisteredClass {
     std::string className;
     std::optional<std::type_index> type; // none: a known class decoded generically
     bool isEnum = false;
@@ -46,7 +47,7 @@ struct RegisteredClass {
     void MemberTypes(std::span<const std::string_view> members, std::span<TypeInfo> out) const;
 };
 
-class Registry {
+class KX_API Registry {
 public:
     using Entry = RegisteredClass;
 

@@ -5,10 +5,11 @@
 #include <string>
 
 #include "platform/base/Errors.h"
+#include "platform/base/Export.h"
 
 namespace Nrbf {
 
-class UnknownClassException : public Base::FormatException {
+class KX_API UnknownClassException : public Base::FormatException {
 public:
     UnknownClassException(std::string className, std::string library, std::size_t offset);
     const char* TypeName() const noexcept override { return "UnknownClassException"; }

@@ -6,9 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/Export.h"
+
 namespace Nrbf::Utf8 {
 
-struct Decoded {
+struct KX_API Decoded {
     char32_t codePoint; // U+FFFD for an ill-formed sequence
     std::size_t length; // bytes taken, at least 1
     bool valid;
@@ -16,11 +18,11 @@ struct Decoded {
 };
 
 // One character from the start of [p, end), which must not be empty.
-Decoded DecodeOne(const std::uint8_t* p, const std::uint8_t* end);
+KX_API Decoded DecodeOne(const std::uint8_t* p, const std::uint8_t* end);
 
-bool IsValid(std::string_view text);
+KX_API bool IsValid(std::string_view text);
 
 // The text with every ill-formed sequence replaced by U+FFFD.
-std::string Repaired(std::string_view text);
+KX_API std::string Repaired(std::string_view text);
 
 } // namespace Nrbf::Utf8

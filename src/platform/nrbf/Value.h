@@ -4,31 +4,33 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/Export.h"
+
 namespace Nrbf {
 
 class ClassObject;
 class ArrayObject;
 
 // A .NET decimal, kept as the text the payload stores (C++ has no decimal type to hold it exactly).
-struct Decimal {
+struct KX_API Decimal {
     std::string text;
     bool operator==(const Decimal&) const = default;
 };
 
-struct TimeSpan {
+struct KX_API TimeSpan {
     std::int64_t ticks = 0;
     auto operator<=>(const TimeSpan&) const = default;
 };
 
 // The stored 64 bits: ticks in the low 62, the kind (0 none, 1 UTC, 2 local) in the top two.
-struct DateTime {
+struct KX_API DateTime {
     std::uint64_t bits = 0;
     std::int64_t Ticks() const { return static_cast<std::int64_t>(bits & 0x3FFF'FFFF'FFFF'FFFFull); }
     int Kind() const { return static_cast<int>(bits >> 62); }
     auto operator<=>(const DateTime&) const = default;
 };
 
-class Value {
+class KX_API Value {
 public:
     enum class Kind : std::uint8_t {
         Null,

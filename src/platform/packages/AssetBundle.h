@@ -12,13 +12,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/base/Export.h"
 #include "platform/engine/async/AsyncOperation.h"
 
 namespace PackSys {
 
 class AssetBundleCreateRequest;
 
-class AssetBundle {
+class KX_API AssetBundle {
 public:
     static constexpr uint16_t FormatVersion = 1;
 
@@ -53,7 +54,7 @@ private:
     std::unordered_map<std::string, Entry> entries_;
 };
 
-class AssetBundleCreateRequest : public Engine::AsyncOperation {
+class KX_API AssetBundleCreateRequest : public Engine::AsyncOperation {
 public:
     // The opened bundle, or null with `Error()` set once the request is done.
     const std::shared_ptr<AssetBundle>& assetBundle() const { return bundle_; }
@@ -67,7 +68,7 @@ private:
 
 // Runs file work off the main thread (bundle opening, asset and manifest reads): higher priority first,
 // in submission order among equals.
-class BackgroundReader {
+class KX_API BackgroundReader {
 public:
     static void Run(std::function<void()> work, uint32_t priority = 0);
 };

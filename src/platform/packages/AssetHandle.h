@@ -4,13 +4,14 @@
 #include <memory>
 #include <string>
 
+#include "platform/base/Export.h"
 #include "platform/packages/AssetBundle.h"
 #include "platform/packages/PackageOperation.h"
 #include "platform/packages/TextAsset.h"
 
 namespace PackSys {
 
-class AssetHandle final : public PackageOperation {
+class KX_API AssetHandle final : public PackageOperation {
 public:
     const std::string& Address() const { return address_; }
     // The asset, or null while loading, after a failure or after Release.

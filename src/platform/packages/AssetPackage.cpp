@@ -6,11 +6,11 @@
 
 #include "platform/base/Errors.h"
 #include "platform/engine/async/MainThread.h"
-#include "platform/engine/io/Debug.h"
+#include "platform/engine/log/Debug.h"
 #include "platform/packages/FileIO.h"
-#include "platform/packages/PackSys.h"
+#include "platform/packages/Settings.h"
 #include "platform/packages/PathRules.h"
-#include "platform/packages/TransferWorker.h"
+#include "platform/packages/internal/TransferWorker.h"
 
 namespace PackSys {
 

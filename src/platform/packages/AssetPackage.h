@@ -11,8 +11,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/base/Export.h"
 #include "platform/packages/AssetHandle.h"
-#include "platform/packages/CacheIndex.h"
 #include "platform/packages/Downloader.h"
 #include "platform/packages/FileSystemParameters.h"
 #include "platform/packages/ManifestSignature.h"
@@ -21,11 +21,12 @@
 
 namespace PackSys {
 
+class CacheIndex;
 struct Settings;
 
 enum class PlayMode { None, EditorSimulate, Offline, Host };
 
-class AssetPackage : public std::enable_shared_from_this<AssetPackage> {
+class KX_API AssetPackage : public std::enable_shared_from_this<AssetPackage> {
 public:
     static constexpr const char* CatalogFileName = "BuildinCatalog.json";
     static std::string VersionFileName(const std::string& packageName) { return packageName + ".version"; }

@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/base/Export.h"
+
 namespace PackSys {
 
-struct DownloadProgressData {
+struct KX_API DownloadProgressData {
     std::string PackageName;
     float Progress = 0;
     int32_t TotalDownloadCount = 0;
@@ -21,10 +23,10 @@ enum class DownloadErrorKind {
     Disk,         // the file could not be written (full disk, no permission)
 };
 
-const char* ToString(DownloadErrorKind kind);
+KX_API const char* ToString(DownloadErrorKind kind);
 
 // One failed attempt at one file; the downloader retries it while attempts remain.
-struct DownloadErrorData {
+struct KX_API DownloadErrorData {
     std::string PackageName;
     std::string FileName;
     std::string ErrorInfo;

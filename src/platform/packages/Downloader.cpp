@@ -4,7 +4,8 @@
 
 #include "platform/base/Errors.h"
 #include "platform/engine/async/MainThread.h"
-#include "platform/engine/io/Debug.h"
+#include "platform/engine/log/Debug.h"
+#include "platform/packages/internal/TransferWorker.h"
 
 namespace PackSys {
 
@@ -52,13 +53,17 @@ private:
 };
 
 Downloader::Downloader(std::string packageName, DownloadRequest request)
-    : packageName_(std::move(packageName)), request_(std::move(request)) {
-    for (const auto& file : request_.files)
+    : packageName_(std::move(packageName)), request_(std::make_unique<DownloadRequest>(std::move(request))) {
+    for (const auto& file : request_->files)
         totalBytes_ += static_cast<int64_t>(file.bundle.fileSize);
 }
 
 Downloader::~Downloader() {
     if (job_) TransferWorker::Shared().Cancel(job_);
+}
+
+int32_t Downloader::TotalDownloadCount() const {
+    return static_cast<int32_t>(request_->files.size());
 }
 
 float Downloader::progress() const {
@@ -77,12 +82,12 @@ void Downloader::BeginDownload() {
             if (auto d = self.lock()) d->Finish(succeeded, error);
         });
     };
-    if (request_.files.empty()) {
+    if (request_->files.empty()) {
         finishLater(true, {});
         return;
     }
     struct statvfs space {};
-    const auto& folder = request_.cache->BundleFolder();
+    const auto& folder = request_->cache->BundleFolder();
     if (::statvfs(folder.c_str(), &space) == 0) {
         auto available = static_cast<uint64_t>(space.f_bavail) * space.f_frsize;
         if (available < static_cast<uint64_t>(totalBytes_)) {
@@ -92,7 +97,7 @@ void Downloader::BeginDownload() {
             return;
         }
     }
-    job_ = TransferWorker::Shared().Download(request_, std::make_shared<Listener>(self));
+    job_ = TransferWorker::Shared().Download(*request_, std::make_shared<Listener>(self));
 }
 
 void Downloader::CancelDownload() {

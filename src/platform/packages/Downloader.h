@@ -7,20 +7,23 @@
 #include <vector>
 
 #include "platform/base/Delegate.h"
+#include "platform/base/Export.h"
 #include "platform/packages/DownloadRecords.h"
 #include "platform/packages/PackageOperation.h"
-#include "platform/packages/TransferWorker.h"
 
 namespace PackSys {
 
-class Downloader final : public PackageOperation {
+struct DownloadRequest;
+class DownloadJob;
+
+class KX_API Downloader final : public PackageOperation {
 public:
     using ProgressCallback = Base::Delegate<void(const DownloadProgressData&)>;
     using ErrorCallback = Base::Delegate<void(const DownloadErrorData&)>;
 
     ~Downloader() override;
 
-    int32_t TotalDownloadCount() const { return static_cast<int32_t>(request_.files.size()); }
+    int32_t TotalDownloadCount() const;
     int64_t TotalDownloadBytes() const { return totalBytes_; }
     int32_t CurrentDownloadCount() const { return currentCount_; }
     int64_t CurrentDownloadBytes() const { return currentBytes_; }
@@ -43,7 +46,7 @@ private:
     void Finish(bool succeeded, const std::string& error);
 
     std::string packageName_;
-    DownloadRequest request_;
+    std::unique_ptr<DownloadRequest> request_;
     int64_t totalBytes_ = 0;
     int32_t currentCount_ = 0;
     int64_t currentBytes_ = 0;

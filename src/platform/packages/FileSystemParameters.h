@@ -7,6 +7,7 @@
 #include <string>
 #include <variant>
 
+#include "platform/base/Export.h"
 #include "platform/packages/Services.h"
 
 namespace PackSys {
@@ -15,7 +16,7 @@ enum class FileSystemKind { Editor, Buildin, Cache };
 
 using FileSystemParameterValue = std::variant<bool, std::shared_ptr<IManifestRestoreServices>>;
 
-class FileSystemParameters {
+class KX_API FileSystemParameters {
 public:
     // The manifest-restoring service (an IManifestRestoreServices) that every manifest file read
     // through this file system passes through before it is parsed.
@@ -55,15 +56,15 @@ private:
     std::map<std::string, FileSystemParameterValue> parameters_;
 };
 
-struct EditorSimulateModeParameters {
+struct KX_API EditorSimulateModeParameters {
     FileSystemParameters editorFileSystemParameters;
 };
 
-struct OfflinePlayModeParameters {
+struct KX_API OfflinePlayModeParameters {
     FileSystemParameters buildinFileSystemParameters;
 };
 
-struct HostPlayModeParameters {
+struct KX_API HostPlayModeParameters {
     FileSystemParameters buildinFileSystemParameters;
     FileSystemParameters cacheFileSystemParameters;
 };

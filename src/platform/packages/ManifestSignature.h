@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/Export.h"
+
 namespace PackSys {
 
 using Ed25519PublicKey = std::array<uint8_t, 32>;
@@ -15,9 +17,9 @@ using Ed25519PublicKey = std::array<uint8_t, 32>;
 constexpr const char* SignatureSuffix = ".sig";
 
 // Nothing when `hex` is not 64 hex digits.
-std::optional<Ed25519PublicKey> ParsePublicKey(std::string_view hex);
+KX_API std::optional<Ed25519PublicKey> ParsePublicKey(std::string_view hex);
 
-bool VerifyManifestSignature(std::span<const uint8_t> manifestFile, std::span<const uint8_t> signature,
-                             const Ed25519PublicKey& publicKey);
+KX_API bool VerifyManifestSignature(std::span<const uint8_t> manifestFile, std::span<const uint8_t> signature,
+                                    const Ed25519PublicKey& publicKey);
 
 } // namespace PackSys

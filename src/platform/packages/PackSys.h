@@ -4,34 +4,26 @@
 #include <memory>
 #include <string>
 
+#include "platform/base/Export.h"
 #include "platform/packages/AssetHandle.h"
 #include "platform/packages/AssetPackage.h"
+#include "platform/packages/Settings.h"
 
 namespace PackSys {
 
-struct Settings {
-    // Read-only files shipped with the app, and the app's own writable folder; empty: the app's own.
-    std::filesystem::path streamingAssetsPath;
-    std::filesystem::path persistentDataPath;
-    // The folder under both that holds the packages' built-in files and caches.
-    std::string rootFolderName = "pks";
-    // Hex of a raw Ed25519 public key. When set, every manifest must carry a valid signature by it.
-    std::string manifestPublicKey;
-};
-
 // Raises Base::InvalidOperationException when already initialised, Base::ArgumentException for a bad key.
-void Initialize(Settings settings);
-bool IsInitialized();
+KX_API void Initialize(Settings settings);
+KX_API bool IsInitialized();
 // Cancels downloads and forgets every package.
-void Destroy();
+KX_API void Destroy();
 
 // Raises Base::ArgumentException for an unsafe or taken name.
-std::shared_ptr<AssetPackage> CreatePackage(const std::string& packageName);
-std::shared_ptr<AssetPackage> GetPackage(const std::string& packageName);
-void SetDefaultPackage(std::shared_ptr<AssetPackage> package);
+KX_API std::shared_ptr<AssetPackage> CreatePackage(const std::string& packageName);
+KX_API std::shared_ptr<AssetPackage> GetPackage(const std::string& packageName);
+KX_API void SetDefaultPackage(std::shared_ptr<AssetPackage> package);
 
 // Loads from the default package.
-AssetHandlePtr LoadAssetSync(const std::string& address);
-AssetHandlePtr LoadAssetAsync(const std::string& address, uint32_t priority = 0);
+KX_API AssetHandlePtr LoadAssetSync(const std::string& address);
+KX_API AssetHandlePtr LoadAssetAsync(const std::string& address, uint32_t priority = 0);
 
 } // namespace PackSys

@@ -9,11 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/Export.h"
 #include "platform/packages/Sha256.h"
 
 namespace PackSys {
 
-struct BundleInfo {
+struct KX_API BundleInfo {
     std::string fileName;
     uint64_t fileSize = 0;
     Sha256Digest fileHash{};
@@ -24,7 +25,7 @@ struct BundleInfo {
     bool HasAnyTag(std::span<const std::string> wanted) const;
 };
 
-class PackageManifest {
+class KX_API PackageManifest {
 public:
     static constexpr uint16_t FormatVersion = 1;
 

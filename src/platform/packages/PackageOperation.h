@@ -4,13 +4,14 @@
 #include <memory>
 #include <string>
 
+#include "platform/base/Export.h"
 #include "platform/engine/async/AsyncOperation.h"
 
 namespace PackSys {
 
 enum class OperationStatus { None, Processing, Succeed, Failed };
 
-class PackageOperation : public Engine::AsyncOperation {
+class KX_API PackageOperation : public Engine::AsyncOperation {
 public:
     OperationStatus Status() const { return status_; }
     const std::string& Error() const { return error_; }
@@ -27,15 +28,15 @@ private:
     std::string error_;
 };
 
-class InitializationOperation final : public PackageOperation {
+class KX_API InitializationOperation final : public PackageOperation {
     friend class AssetPackage;
 };
 
-class UpdatePackageManifestOperation final : public PackageOperation {
+class KX_API UpdatePackageManifestOperation final : public PackageOperation {
     friend class AssetPackage;
 };
 
-class RequestPackageVersionOperation final : public PackageOperation {
+class KX_API RequestPackageVersionOperation final : public PackageOperation {
 public:
     const std::string& PackageVersion() const { return packageVersion_; }
 

@@ -6,18 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/Export.h"
 #include "platform/packages/AssetBundle.h"
 
 namespace PackSys {
 
-class IRemoteServices {
+class KX_API IRemoteServices {
 public:
     virtual ~IRemoteServices() = default;
     virtual std::string GetRemoteMainURL(const std::string& fileName) = 0;
     virtual std::string GetRemoteFallbackURL(const std::string& fileName) = 0;
 };
 
-struct DecryptFileInfo {
+struct KX_API DecryptFileInfo {
     std::string BundleName;
     std::string FileLoadPath;
     uint32_t FileLoadCRC = 0;
@@ -25,7 +26,7 @@ struct DecryptFileInfo {
 
 // Opens bundle files; a service that stores bundles behind a leading offset opens them past it.
 // Errors are raised as exceptions; PackSys reports their text on the load that needed the bundle.
-class IDecryptionServices {
+class KX_API IDecryptionServices {
 public:
     virtual ~IDecryptionServices() = default;
     virtual std::shared_ptr<AssetBundle> LoadAssetBundle(const DecryptFileInfo& fileInfo) = 0;
@@ -37,14 +38,14 @@ public:
 
 // Turns a manifest file's bytes as read into the manifest bytes to parse. Called on the thread that
 // loads the manifest, which need not be the main thread.
-class IManifestRestoreServices {
+class KX_API IManifestRestoreServices {
 public:
     virtual ~IManifestRestoreServices() = default;
     virtual std::vector<uint8_t> RestoreManifest(const std::vector<uint8_t>& fileData) = 0;
 };
 
 // Build side: turns serialised manifest bytes into the file to store.
-class IManifestProcessServices {
+class KX_API IManifestProcessServices {
 public:
     virtual ~IManifestProcessServices() = default;
     virtual std::vector<uint8_t> ProcessManifest(const std::vector<uint8_t>& fileData) = 0;

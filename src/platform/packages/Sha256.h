@@ -8,13 +8,15 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/Export.h"
+
 typedef struct evp_md_ctx_st EVP_MD_CTX;
 
 namespace PackSys {
 
 using Sha256Digest = std::array<uint8_t, 32>;
 
-class Sha256 {
+class KX_API Sha256 {
 public:
     Sha256();
     ~Sha256();
@@ -33,8 +35,8 @@ private:
     EVP_MD_CTX* context_;
 };
 
-std::string ToHex(std::span<const uint8_t> bytes);
+KX_API std::string ToHex(std::span<const uint8_t> bytes);
 // 32 bytes from exactly 64 hex digits; false otherwise.
-bool ParseHex32(std::string_view text, Sha256Digest& digest);
+KX_API bool ParseHex32(std::string_view text, Sha256Digest& digest);
 
 } // namespace PackSys

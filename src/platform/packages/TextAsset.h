@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/Export.h"
+
 namespace PackSys {
 
-class TextAsset {
+class KX_API TextAsset {
 public:
     TextAsset(std::string name, std::vector<uint8_t> bytes)
         : name_(std::move(name)), bytes_(std::move(bytes)) {}

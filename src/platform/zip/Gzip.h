@@ -6,14 +6,16 @@
 #include <span>
 #include <vector>
 
+#include "platform/base/Export.h"
+
 namespace Gzip {
 
-std::vector<std::uint8_t> Compress(std::span<const std::uint8_t> input);
+KX_API std::vector<std::uint8_t> Compress(std::span<const std::uint8_t> input);
 
 // The whole decompressed content of the gzip member at the start of the input; bytes after it are
 // ignored. A corrupt or cut stream, or one whose content is larger than `maxSize`, is a Base::IOException.
 // The size announced by the trailer is trusted only as a bounded first guess for the output.
-std::vector<std::uint8_t> Decompress(std::span<const std::uint8_t> input,
-                                     std::size_t maxSize = std::numeric_limits<std::int32_t>::max());
+KX_API std::vector<std::uint8_t> Decompress(std::span<const std::uint8_t> input,
+                                            std::size_t maxSize = std::numeric_limits<std::int32_t>::max());
 
 } // namespace Gzip

@@ -5,7 +5,7 @@
 #include "framework/ui/UIButton.h"
 #include "framework/ui/UIContainer.h"
 #include "platform/engine/core/Runtime.h"
-#include "platform/engine/core/Time.h"
+#include "platform/engine/time/Time.h"
 #include "platform/engine/render/Sprite.h"
 #include "platform/engine/ui/Image.h"
 #include "platform/engine/ui/PointerEventData.h"

@@ -20,7 +20,7 @@
 #include "platform/engine/core/GameObject.h"
 #include "platform/engine/core/Scene.h"
 #include "platform/engine/core/SceneManager.h"
-#include "platform/engine/io/Screen.h"
+#include "platform/engine/render/Screen.h"
 #include "platform/engine/scenefile/SceneFile.h"
 #include "platform/engine/text/InputField.h"
 #include "platform/engine/ui/EventSystem.h"

@@ -8,7 +8,7 @@
 #include "framework/core/EventSystem.h"
 #include "framework/core/KXEvent.h"
 #include "platform/engine/core/GameObject.h"
-#include "platform/engine/io/Screen.h"
+#include "platform/engine/render/Screen.h"
 #include "platform/engine/ui/Canvas.h"
 #include "platform/engine/ui/EventSystem.h"
 #include "platform/engine/ui/GraphicRaycaster.h"

@@ -4,9 +4,9 @@
 #include "platform/nrbf/Builder.h"
 #include "platform/nrbf/Decoder.h"
 #include "platform/nrbf/Deserializer.h"
-#include "platform/nrbf/GameRecords.h"
-#include "platform/nrbf/GraphJson.h"
-#include "platform/nrbf/PayloadWriter.h"
+#include "support/GameRecords.h"
+#include "support/GraphJson.h"
+#include "support/PayloadWriter.h"
 
 using namespace NrbfTest;
 using B = Nrbf::BinaryType;

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/nrbf/Decoder.h"
-#include "platform/nrbf/GraphJson.h"
-#include "platform/nrbf/PayloadWriter.h"
+#include "support/GraphJson.h"
+#include "support/PayloadWriter.h"
 #include "platform/nrbf/UnknownClassException.h"
 
 using namespace NrbfTest;

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/nrbf/Decoder.h"
-#include "platform/nrbf/GraphJson.h"
+#include "support/GraphJson.h"
 #include "platform/nrbf/SystemClasses.h"
 #include "platform/nrbf/UnknownClassException.h"
 

@@ -5,9 +5,11 @@
 #include <memory>
 #include <vector>
 
+#include "platform/base/Export.h"
+
 namespace Engine {
 
-class AsyncOperation : public std::enable_shared_from_this<AsyncOperation> {
+class KX_API AsyncOperation : public std::enable_shared_from_this<AsyncOperation> {
 public:
     virtual ~AsyncOperation() = default;
 

@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "platform/base/Errors.h"
+#include "platform/base/Export.h"
 
 namespace Engine {
 
-class CancellationToken {
+class KX_API CancellationToken {
 public:
     CancellationToken() = default;
     bool IsCancellationRequested() const noexcept { return state_ && state_->canceled; }
@@ -35,7 +36,7 @@ private:
     std::shared_ptr<State> state_;
 };
 
-class CancellationTokenSource {
+class KX_API CancellationTokenSource {
 public:
     CancellationToken Token() const { return CancellationToken(state_); }
     bool IsCancellationRequested() const noexcept { return state_->canceled; }

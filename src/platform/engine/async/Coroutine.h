@@ -11,6 +11,7 @@
 #include <memory>
 #include <utility>
 
+#include "platform/base/Export.h"
 #include "platform/engine/async/AsyncOperation.h"
 
 namespace Engine {
@@ -19,18 +20,18 @@ class Behaviour;
 struct CoroutineEntry;
 
 struct NextFrame {};
-struct WaitForSeconds {
+struct KX_API WaitForSeconds {
     float seconds;
 };
-struct WaitForSecondsRealtime {
+struct KX_API WaitForSecondsRealtime {
     float seconds;
 };
-struct WaitUntil {
+struct KX_API WaitUntil {
     std::function<bool()> predicate;
 };
 
 // Refers to a started sequence, so it can be stopped alone.
-class CoroutineHandle {
+class KX_API CoroutineHandle {
 public:
     CoroutineHandle() = default;
     bool IsRunning() const;
@@ -44,16 +45,16 @@ private:
 namespace detail {
 
 // What a suspended sequence waits for; the scheduler checks it at step 4 of every frame.
-struct Wait {
+struct KX_API Wait {
     enum class Kind { Frame, GameTime, RealTime, Condition } kind = Kind::Frame;
     double until = 0;
     long long frame = 0;
     std::function<bool()> condition;
 };
 
-void SuspendOn(CoroutineEntry* entry, std::coroutine_handle<> leaf, Wait wait);
+KX_API void SuspendOn(CoroutineEntry* entry, std::coroutine_handle<> leaf, Wait wait);
 
-struct OperationWaitAwaiter {
+struct KX_API OperationWaitAwaiter {
     AsyncOperationPtr operation;
     bool await_ready() const noexcept { return !operation || operation->isDone(); }
     template <class Promise> void await_suspend(std::coroutine_handle<Promise> h) {
@@ -67,7 +68,7 @@ struct OperationWaitAwaiter {
 
 } // namespace detail
 
-class Coroutine {
+class KX_API Coroutine {
 public:
     struct promise_type;
     using Handle = std::coroutine_handle<promise_type>;
@@ -126,18 +127,18 @@ private:
 
 namespace detail {
 
-struct WaitAwaiter {
+struct KX_API WaitAwaiter {
     Wait wait;
     bool await_ready() const noexcept { return false; }
     void await_suspend(Coroutine::Handle h) { SuspendOn(h.promise().entry, h, std::move(wait)); }
     void await_resume() const noexcept {}
 };
 
-Wait FrameWait();
-Wait GameTimeWait(float seconds);
-Wait RealTimeWait(float seconds);
+KX_API Wait FrameWait();
+KX_API Wait GameTimeWait(float seconds);
+KX_API Wait RealTimeWait(float seconds);
 
-struct NestedAwaiter {
+struct KX_API NestedAwaiter {
     Coroutine::Handle child;
     bool await_ready() const noexcept { return !child || child.done(); }
     std::coroutine_handle<> await_suspend(Coroutine::Handle parent) noexcept {

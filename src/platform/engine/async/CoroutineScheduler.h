@@ -3,11 +3,12 @@
 #include <memory>
 #include <vector>
 
+#include "platform/base/Export.h"
 #include "platform/engine/async/Coroutine.h"
 
 namespace Engine {
 
-struct CoroutineEntry {
+struct KX_API CoroutineEntry {
     Behaviour* owner = nullptr;
     Coroutine::Handle root;
     std::coroutine_handle<> leaf;
@@ -17,7 +18,7 @@ struct CoroutineEntry {
     bool running = false;
 };
 
-class CoroutineScheduler {
+class KX_API CoroutineScheduler {
 public:
     ~CoroutineScheduler();
 

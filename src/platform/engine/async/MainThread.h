@@ -8,9 +8,11 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/Export.h"
+
 namespace Engine {
 
-class MainThread {
+class KX_API MainThread {
 public:
     static void Post(std::function<void()> work);
 

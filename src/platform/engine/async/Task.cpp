@@ -1,6 +1,6 @@
 #include "platform/engine/async/Task.h"
 
-#include "platform/engine/io/Debug.h"
+#include "platform/engine/log/Debug.h"
 
 namespace Engine::detail {
 

@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/base/Export.h"
 #include "platform/engine/async/AsyncOperation.h"
 #include "platform/engine/async/MainThread.h"
 
@@ -19,7 +20,7 @@ namespace Engine {
 
 namespace detail {
 
-void ReportUnobserved(std::exception_ptr error);
+KX_API void ReportUnobserved(std::exception_ptr error);
 
 template <class T> struct TaskState {
     using Value = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
@@ -117,7 +118,7 @@ template <> struct Task<void>::promise_type : detail::TaskPromiseBase<void, prom
 
 namespace detail {
 // Awaiting an engine operation from a task: the task resumes on the main thread after it is done.
-struct TaskOperationAwaiter {
+struct KX_API TaskOperationAwaiter {
     AsyncOperationPtr operation;
     bool await_ready() const noexcept { return !operation || operation->isDone(); }
     void await_suspend(std::coroutine_handle<> h) const {

@@ -2,7 +2,7 @@
 
 #include "platform/engine/core/GameObject.h"
 #include "platform/engine/core/Runtime.h"
-#include "platform/engine/io/Debug.h"
+#include "platform/engine/log/Debug.h"
 
 namespace Engine {
 

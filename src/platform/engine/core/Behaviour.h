@@ -1,11 +1,12 @@
 #pragma once
 // A component that receives the engine's lifecycle moments and may run resumable sequences.
+#include "platform/base/Export.h"
 #include "platform/engine/async/Coroutine.h"
 #include "platform/engine/core/Component.h"
 
 namespace Engine {
 
-class Behaviour : public Component {
+class KX_API Behaviour : public Component {
 public:
     ~Behaviour() override;
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/base/Export.h"
 #include "platform/engine/core/Object.h"
 
 namespace Engine {
@@ -8,7 +9,7 @@ class GameObject;
 class Transform;
 
 // A part of a scene object. It shares the object's name and lives as long as the object keeps it.
-class Component : public Object {
+class KX_API Component : public Object {
 public:
     GameObject* gameObject() const noexcept { return gameObject_; }
     Transform* transform() const;

@@ -6,11 +6,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/Export.h"
+
 namespace Engine {
 
 class Component;
 
-class ComponentRegistry {
+class KX_API ComponentRegistry {
 public:
     using Factory = std::function<std::unique_ptr<Component>()>;
 

@@ -6,7 +6,7 @@
 #include "platform/engine/core/Runtime.h"
 #include "platform/engine/core/Scene.h"
 #include "platform/engine/core/Transform.h"
-#include "platform/engine/io/Debug.h"
+#include "platform/engine/log/Debug.h"
 
 namespace Engine {
 

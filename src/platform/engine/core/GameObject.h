@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/base/Export.h"
 #include "platform/engine/core/Behaviour.h"
 #include "platform/engine/core/Component.h"
 #include "platform/engine/core/Object.h"
@@ -15,7 +16,7 @@ namespace Engine {
 
 class Scene;
 
-class GameObject final : public Object {
+class KX_API GameObject final : public Object {
 public:
     ~GameObject() override;
 

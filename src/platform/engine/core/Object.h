@@ -5,9 +5,11 @@
 #include <memory>
 #include <string>
 
+#include "platform/base/Export.h"
+
 namespace Engine {
 
-class Object {
+class KX_API Object {
 public:
     virtual ~Object();
     Object(const Object&) = delete;

@@ -4,11 +4,11 @@
 
 #include "platform/engine/async/MainThread.h"
 #include "platform/engine/core/Behaviour.h"
-#include "platform/engine/core/Clock.h"
+#include "platform/engine/time/Clock.h"
 #include "platform/engine/core/GameObject.h"
-#include "platform/engine/core/Time.h"
+#include "platform/engine/time/Time.h"
 #include "platform/engine/core/Transform.h"
-#include "platform/engine/io/Debug.h"
+#include "platform/engine/log/Debug.h"
 
 namespace Engine {
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/base/Delegate.h"
+#include "platform/base/Export.h"
 #include "platform/engine/async/CoroutineScheduler.h"
 #include "platform/engine/core/Object.h"
 #include "platform/engine/core/Scene.h"
@@ -24,7 +25,7 @@ class Object;
 
 enum class FramePhase { Input, Update, LateUpdate };
 
-class Runtime {
+class KX_API Runtime {
 public:
     static Runtime& Instance();
     // Ends everything (every object is destroyed, sequences stopped, queues cleared) and starts afresh

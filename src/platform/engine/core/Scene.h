@@ -3,12 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/Export.h"
 #include "platform/engine/core/GameObject.h"
 
 namespace Engine {
 
 // A loaded scene: owns its root objects.
-class Scene {
+class KX_API Scene {
 public:
     explicit Scene(std::string name) : name_(std::move(name)) {}
     ~Scene();

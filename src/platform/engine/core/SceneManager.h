@@ -5,12 +5,13 @@
 #include <string>
 
 #include "platform/base/Delegate.h"
+#include "platform/base/Export.h"
 
 namespace Engine {
 
 class Scene;
 
-class SceneManager {
+class KX_API SceneManager {
 public:
     using Builder = std::function<void(Scene& scene)>;
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "platform/base/Export.h"
 #include "platform/engine/core/Component.h"
 #include "platform/engine/math/Matrix4x4.h"
 #include "platform/engine/math/Quaternion.h"
@@ -11,7 +12,7 @@
 
 namespace Engine {
 
-class Transform : public Component {
+class KX_API Transform : public Component {
 public:
     Transform() = default;
 

@@ -6,7 +6,7 @@
 #include <net/if.h>
 #include <sys/socket.h>
 
-#include "platform/engine/io/Screen.h"
+#include "platform/engine/render/Screen.h"
 
 namespace Engine {
 

@@ -5,13 +5,15 @@
 #include <optional>
 #include <string>
 
+#include "platform/base/Export.h"
+
 namespace Engine {
 
 enum class NetworkReachability { NotReachable, ReachableViaCarrierDataNetwork, ReachableViaLocalAreaNetwork };
 
 enum class RuntimePlatform { LinuxPlayer, Android };
 
-struct ApplicationSettings {
+struct KX_API ApplicationSettings {
     std::string identifier = "com.kx.game";
     std::string version = "1.0.0";
     // Folders, without a trailing "/". Empty streaming assets: none shipped; empty persistent data:
@@ -25,7 +27,7 @@ struct ApplicationSettings {
     int32_t screenHeight = 1080;
 };
 
-class Application {
+class KX_API Application {
 public:
     // Replaces every setting, resets the screen (the given size, the system sleep time-out) and clears
     // a pending Quit.

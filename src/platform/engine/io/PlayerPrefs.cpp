@@ -16,7 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/io/Application.h"
-#include "platform/engine/io/Debug.h"
+#include "platform/engine/log/Debug.h"
 
 namespace Engine {
 

@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/base/Export.h"
+
 namespace Engine {
 
-class PlayerPrefs {
+class KX_API PlayerPrefs {
 public:
     static int32_t GetInt(const std::string& key, int32_t defaultValue = 0);
     static void SetInt(const std::string& key, int32_t value);

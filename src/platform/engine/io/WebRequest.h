@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/Export.h"
 #include "platform/engine/async/AsyncOperation.h"
 #include "platform/engine/render/Texture2D.h"
 
@@ -25,7 +26,7 @@ enum class WebRequestResult { InProgress, Success, ConnectionError, ProtocolErro
 class WebRequest;
 
 // What a request received. Empty until the request is done.
-class DownloadHandler {
+class KX_API DownloadHandler {
 public:
     const std::vector<uint8_t>& data() const noexcept { return data_; }
     std::string text() const { return std::string(data_.begin(), data_.end()); }
@@ -38,7 +39,7 @@ private:
     std::shared_ptr<Texture2D> texture_;
 };
 
-class WebRequestAsyncOperation : public AsyncOperation {
+class KX_API WebRequestAsyncOperation : public AsyncOperation {
 public:
     explicit WebRequestAsyncOperation(std::shared_ptr<WebRequest> request) : request_(std::move(request)) {}
     const std::shared_ptr<WebRequest>& webRequest() const noexcept { return request_; }
@@ -48,7 +49,7 @@ private:
     std::shared_ptr<WebRequest> request_;
 };
 
-class WebRequest : public std::enable_shared_from_this<WebRequest> {
+class KX_API WebRequest : public std::enable_shared_from_this<WebRequest> {
     struct Token {};
 
 public:

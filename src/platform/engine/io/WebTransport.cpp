@@ -9,8 +9,8 @@
 
 #include <curl/curl.h>
 
-#include "platform/engine/core/Clock.h"
-#include "platform/engine/io/Debug.h"
+#include "platform/engine/time/Clock.h"
+#include "platform/engine/log/Debug.h"
 
 namespace Engine {
 

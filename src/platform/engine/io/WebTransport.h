@@ -9,9 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/Export.h"
+
 namespace Engine {
 
-struct WebTransfer {
+struct KX_API WebTransfer {
     std::string url;
     std::string method = "GET";
     std::vector<std::pair<std::string, std::string>> headers;
@@ -21,7 +23,7 @@ struct WebTransfer {
     int32_t timeoutSeconds = 0;
 };
 
-struct WebTransferOutcome {
+struct KX_API WebTransferOutcome {
     enum class Status {
         Answered, // an answer arrived in full, whatever its HTTP status
         Failed,   // the transfer broke off; `error` says how
@@ -33,7 +35,7 @@ struct WebTransferOutcome {
     std::vector<uint8_t> data;
 };
 
-class WebTransport {
+class KX_API WebTransport {
 public:
     // Called exactly once: on the transport thread, or at once when the transport is shutting down.
     // Once the process has begun to exit nothing starts any more and the completion is dropped.

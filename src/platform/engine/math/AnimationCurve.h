@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/base/Export.h"
 #include "platform/engine/math/Keyframe.h"
 
 #include <cstdint>
@@ -9,7 +10,7 @@ namespace Engine {
 
 // A curve through keys ordered by time, cubic Hermite between neighbours, holding the first key's value
 // before it and the last key's value after it. An empty curve evaluates to 0.
-class AnimationCurve {
+class KX_API AnimationCurve {
 public:
     AnimationCurve() = default;
     AnimationCurve(std::initializer_list<Keyframe> keys) : AnimationCurve(std::vector<Keyframe>(keys)) {}

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/base/Export.h"
 #include "platform/engine/math/ValueText.h"
 #include "platform/engine/math/Vector3.h"
 
@@ -7,7 +8,7 @@
 namespace Engine {
 
 // An axis-aligned box by its centre and half-size. Contains and Intersects include the faces.
-struct Bounds {
+struct KX_API Bounds {
     Vector3 center;
     Vector3 extents;
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/base/Export.h"
 #include "platform/engine/math/Mathf.h"
 #include "platform/engine/math/ValueText.h"
 #include "platform/engine/math/Vector4.h"
@@ -8,7 +9,7 @@
 namespace Engine {
 
 // A colour with float components, normally in [0, 1]; nothing clamps them.
-struct Color {
+struct KX_API Color {
     float r = 0.0f;
     float g = 0.0f;
     float b = 0.0f;

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/base/Export.h"
 #include "platform/engine/math/Color.h"
 #include "platform/engine/math/Mathf.h"
 #include "platform/engine/math/ValueText.h"
@@ -9,7 +10,7 @@
 namespace Engine {
 
 // A colour with one byte per component.
-struct Color32 {
+struct KX_API Color32 {
     uint8_t r = 0;
     uint8_t g = 0;
     uint8_t b = 0;

@@ -1,10 +1,11 @@
 #pragma once
+#include "platform/base/Export.h"
 
 namespace Engine {
 
 // One key of an AnimationCurve. Tangents are slopes (value per unit of time); an infinite tangent makes
 // the segment hold its left key's value, a step.
-struct Keyframe {
+struct KX_API Keyframe {
     float time = 0.0f;
     float value = 0.0f;
     float inTangent = 0.0f;

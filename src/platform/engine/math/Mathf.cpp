@@ -1,6 +1,6 @@
 #include "platform/engine/math/Mathf.h"
 
-#include "platform/engine/core/Time.h"
+#include "platform/engine/time/Time.h"
 
 namespace Engine::Mathf {
 

@@ -6,6 +6,8 @@
 #include <initializer_list>
 #include <limits>
 
+#include "platform/base/Export.h"
+
 namespace Engine::Mathf {
 
 inline constexpr float PI = 3.14159265358979323846f;
@@ -75,10 +77,10 @@ inline float PingPong(float t, float length) {
 
 // Critically damped spring towards target; the caller keeps currentVelocity between frames. Without a
 // deltaTime it steps by the current frame's Time::deltaTime().
-float SmoothDamp(float current, float target, float& currentVelocity, float smoothTime, float maxSpeed,
-                 float deltaTime);
-float SmoothDamp(float current, float target, float& currentVelocity, float smoothTime,
-                 float maxSpeed = Infinity);
+KX_API float SmoothDamp(float current, float target, float& currentVelocity, float smoothTime, float maxSpeed,
+                        float deltaTime);
+KX_API float SmoothDamp(float current, float target, float& currentVelocity, float smoothTime,
+                        float maxSpeed = Infinity);
 
 // Float to int32 as the Arm devices convert: out-of-range values saturate, NaN gives 0.
 inline int32_t ToInt32Saturating(float f) {

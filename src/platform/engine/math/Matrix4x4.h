@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/base/Export.h"
 #include "platform/engine/math/Quaternion.h"
 #include "platform/engine/math/ValueText.h"
 #include "platform/engine/math/Vector3.h"
@@ -10,7 +11,7 @@ namespace Engine {
 
 // A 4x4 matrix for column vectors: points transform as M * (x, y, z, 1). Fields are named m<row><column>
 // and stored column by column.
-struct Matrix4x4 {
+struct KX_API Matrix4x4 {
     float m00 = 0, m10 = 0, m20 = 0, m30 = 0;
     float m01 = 0, m11 = 0, m21 = 0, m31 = 0;
     float m02 = 0, m12 = 0, m22 = 0, m32 = 0;
@@ -62,9 +63,9 @@ struct Matrix4x4 {
     // Rotation and scale only.
     Vector3 MultiplyVector(Vector3 vector) const;
 
-    friend Matrix4x4 operator*(const Matrix4x4& a, const Matrix4x4& b);
-    friend Vector4 operator*(const Matrix4x4& m, Vector4 v);
-    friend bool operator==(const Matrix4x4& a, const Matrix4x4& b);
+    friend KX_API Matrix4x4 operator*(const Matrix4x4& a, const Matrix4x4& b);
+    friend KX_API Vector4 operator*(const Matrix4x4& m, Vector4 v);
+    friend KX_API bool operator==(const Matrix4x4& a, const Matrix4x4& b);
 
     std::string ToString() const;
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/base/Export.h"
 #include "platform/engine/math/ValueText.h"
 #include "platform/engine/math/Vector3.h"
 
@@ -7,7 +8,7 @@
 namespace Engine {
 
 // A rotation. Euler angles are in degrees and apply about Z, then X, then Y.
-struct Quaternion {
+struct KX_API Quaternion {
     // Two rotations whose dot product exceeds 1 - kEpsilon are the same rotation.
     static constexpr float kEpsilon = 1e-6f;
 
@@ -51,7 +52,7 @@ struct Quaternion {
         return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z,
                 a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
     }
-    friend Vector3 operator*(Quaternion rotation, Vector3 point);
+    friend KX_API Vector3 operator*(Quaternion rotation, Vector3 point);
     friend constexpr bool operator==(Quaternion a, Quaternion b) { return Dot(a, b) > 1.0f - kEpsilon; }
 
     std::string ToString() const;

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/base/Export.h"
 #include "platform/engine/math/ValueText.h"
 #include "platform/engine/math/Vector2.h"
 #include "platform/engine/math/Vector3.h"
@@ -10,7 +11,7 @@ namespace Engine {
 // A 2D rectangle by its minimum corner and size. Contains takes the minimum edges and leaves out the
 // maximum ones; Overlaps needs a shared area, so rectangles that only touch do not overlap. A negative
 // size contains and overlaps nothing.
-struct Rect {
+struct KX_API Rect {
     float x = 0.0f;
     float y = 0.0f;
     float width = 0.0f;

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/base/Export.h"
 #include "platform/engine/math/Mathf.h"
 #include "platform/engine/math/ValueText.h"
 
@@ -7,7 +8,7 @@
 
 namespace Engine {
 
-struct Vector2 {
+struct KX_API Vector2 {
     // Below this length a vector counts as zero; == compares within it.
     static constexpr float kEpsilon = 1e-5f;
     static constexpr float kEpsilonNormalSqrt = 1e-15f;

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/base/Export.h"
 #include "platform/engine/math/Mathf.h"
 #include "platform/engine/math/ValueText.h"
 #include "platform/engine/math/Vector2.h"
@@ -9,7 +10,7 @@
 
 namespace Engine {
 
-struct Vector2Int {
+struct KX_API Vector2Int {
     int32_t x = 0;
     int32_t y = 0;
 

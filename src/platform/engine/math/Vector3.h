@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/base/Export.h"
 #include "platform/engine/math/Mathf.h"
 #include "platform/engine/math/ValueText.h"
 #include "platform/engine/math/Vector2.h"
@@ -8,7 +9,7 @@
 
 namespace Engine {
 
-struct Vector3 {
+struct KX_API Vector3 {
     // Below this length a vector counts as zero; == compares within it.
     static constexpr float kEpsilon = 1e-5f;
     static constexpr float kEpsilonNormalSqrt = 1e-15f;

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/base/Export.h"
 #include "platform/engine/math/Mathf.h"
 #include "platform/engine/math/ValueText.h"
 #include "platform/engine/math/Vector2.h"
@@ -9,7 +10,7 @@
 
 namespace Engine {
 
-struct Vector4 {
+struct KX_API Vector4 {
     // == compares within this distance.
     static constexpr float kEpsilon = 1e-5f;
 

@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/Export.h"
+
 namespace Engine {
 
 struct JavaHandle;
 
-class JavaObject {
+class KX_API JavaObject {
 public:
     // A null object.
     JavaObject() = default;
@@ -25,7 +27,7 @@ private:
     std::shared_ptr<const JavaHandle> handle_;
 };
 
-class JavaClass {
+class KX_API JavaClass {
 public:
     // The engine's Android player class; its static field "currentActivity" holds the running activity.
     static constexpr const char* PlayerClassName = "com.kx.engine.KXPlayer";
@@ -45,7 +47,7 @@ private:
 
 // One call as the recorder keeps it. `target` names the object: its class and the static field it was
 // read from ("com.kx.engine.KXPlayer.currentActivity").
-struct JavaCall {
+struct KX_API JavaCall {
     std::string target;
     std::string method;
     std::vector<std::string> arguments;
@@ -54,7 +56,7 @@ struct JavaCall {
 };
 
 // Off Android only (on Android it stays empty). Any thread may call.
-class JavaCallRecorder {
+class KX_API JavaCallRecorder {
 public:
     static std::vector<JavaCall> Calls();
     static void Clear();

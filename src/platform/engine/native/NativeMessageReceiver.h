@@ -7,9 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/Export.h"
+
 namespace Engine {
 
-class NativeMessageReceiver {
+class KX_API NativeMessageReceiver {
 public:
     virtual ~NativeMessageReceiver() = default;
     // Calls the method named `method` with `text`; false when this receiver has no such method.

@@ -6,7 +6,7 @@
 #include "platform/engine/async/MainThread.h"
 #include "platform/engine/core/GameObject.h"
 #include "platform/engine/core/Runtime.h"
-#include "platform/engine/io/Debug.h"
+#include "platform/engine/log/Debug.h"
 #include "platform/engine/native/NativeMessageReceiver.h"
 
 namespace Engine {

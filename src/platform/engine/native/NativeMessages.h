@@ -5,9 +5,11 @@
 // offers the method. A receiver that throws is logged and the others still get the message.
 #include <string>
 
+#include "platform/base/Export.h"
+
 namespace Engine {
 
-class NativeMessages {
+class KX_API NativeMessages {
 public:
     static void Send(std::string objectName, std::string methodName, std::string text);
 };

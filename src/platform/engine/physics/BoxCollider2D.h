@@ -1,11 +1,12 @@
 #pragma once
 // A 2D box collider: a rectangle of `size` centred at the object's position plus `offset`.
+#include "platform/base/Export.h"
 #include "platform/engine/core/Component.h"
 #include "platform/engine/math/Vector2.h"
 
 namespace Engine {
 
-class BoxCollider2D : public Component {
+class KX_API BoxCollider2D : public Component {
 public:
     BoxCollider2D() = default;
 

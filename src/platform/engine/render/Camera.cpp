@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/engine/core/Transform.h"
-#include "platform/engine/io/Screen.h"
+#include "platform/engine/render/Screen.h"
 #include "platform/engine/math/Mathf.h"
 
 namespace Engine {

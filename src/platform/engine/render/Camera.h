@@ -3,6 +3,7 @@
 // world, perspective or orthographic, looking along its transform's forward direction.
 #include <vector>
 
+#include "platform/base/Export.h"
 #include "platform/engine/core/Behaviour.h"
 #include "platform/engine/math/Vector2.h"
 #include "platform/engine/math/Vector3.h"
@@ -10,7 +11,7 @@
 
 namespace Engine {
 
-class Camera : public Behaviour {
+class KX_API Camera : public Behaviour {
 public:
     // The first enabled camera, or null.
     static Camera* main();

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/base/Export.h"
 #include "platform/engine/math/Color.h"
 #include "platform/engine/render/Shader.h"
 
@@ -13,7 +14,7 @@ namespace Engine {
 
 class Texture2D;
 
-class Material {
+class KX_API Material {
 public:
     explicit Material(std::shared_ptr<Shader> shader);
     // A copy of another material: same shader, same property values.

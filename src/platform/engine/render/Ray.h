@@ -1,10 +1,11 @@
 #pragma once
+#include "platform/base/Export.h"
 #include "platform/engine/math/Vector3.h"
 
 namespace Engine {
 
 // A half-line from `origin` along the unit `direction`.
-struct Ray {
+struct KX_API Ray {
     Vector3 origin;
     Vector3 direction;
 
@@ -12,7 +13,7 @@ struct Ray {
 };
 
 // A plane through `point` facing `normal`; `Raycast` gives the distance along the ray where it meets it.
-struct Plane {
+struct KX_API Plane {
     Vector3 normal;
     Vector3 point;
 

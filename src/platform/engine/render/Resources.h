@@ -6,9 +6,11 @@
 #include <string_view>
 #include <typeindex>
 
+#include "platform/base/Export.h"
+
 namespace Engine {
 
-class Resources {
+class KX_API Resources {
 public:
     template <class T> static void Add(std::string path, std::shared_ptr<T> asset) {
         Store(std::move(path), typeid(T), std::move(asset));

@@ -4,9 +4,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/Export.h"
+
 namespace Engine {
 
-class Shader {
+class KX_API Shader {
 public:
     explicit Shader(std::string name) : name_(std::move(name)) {}
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/base/Export.h"
 #include "platform/engine/math/Rect.h"
 #include "platform/engine/math/Vector2.h"
 
@@ -10,7 +11,7 @@ namespace Engine {
 
 class Texture2D;
 
-class Sprite {
+class KX_API Sprite {
 public:
     // `rect` is in texture pixels; a sprite may also stand alone, without a texture (a size only).
     static std::shared_ptr<Sprite> Create(std::shared_ptr<Texture2D> texture, Rect rect,

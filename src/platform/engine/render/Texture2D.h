@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/Export.h"
+
 namespace Engine {
 
-class Texture2D {
+class KX_API Texture2D {
 public:
     // A transparent black picture of that size; sizes below zero are an ArgumentException.
     Texture2D(int32_t width, int32_t height);

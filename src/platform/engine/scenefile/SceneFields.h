@@ -9,12 +9,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/base/Export.h"
 #include "platform/engine/core/Component.h"
 #include "platform/engine/scenefile/SceneValue.h"
 
 namespace Engine {
 
-class SceneFields {
+class KX_API SceneFields {
 public:
     using Setter =
         std::function<void(Component& component, const nlohmann::json& value, const SceneReader& reader)>;

@@ -12,12 +12,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/base/Export.h"
+
 namespace Engine {
 
 class GameObject;
 class Transform;
 
-class SceneFile {
+class KX_API SceneFile {
 public:
     // Builds the objects under `parent` (null: as roots of the active scene); returns the new roots.
     static std::vector<GameObject*> Load(const nlohmann::json& document, Transform* parent = nullptr,

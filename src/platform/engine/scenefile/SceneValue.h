@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/base/Errors.h"
+#include "platform/base/Export.h"
 #include "platform/engine/core/GameObject.h"
 #include "platform/engine/core/Object.h"
 #include "platform/engine/math/Color.h"
@@ -29,7 +30,7 @@
 namespace Engine {
 
 // Resolves object paths while a file is read.
-class SceneReader {
+class KX_API SceneReader {
 public:
     virtual ~SceneReader() = default;
     // The object at `path` seen from `from`; throws a format error naming the path when there is none.

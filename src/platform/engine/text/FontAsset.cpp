@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "platform/engine/io/Debug.h"
+#include "platform/engine/log/Debug.h"
 
 namespace Engine {
 

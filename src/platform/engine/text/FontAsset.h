@@ -9,9 +9,11 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/base/Export.h"
+
 namespace Engine {
 
-class FontAsset {
+class KX_API FontAsset {
 public:
     ~FontAsset();
     FontAsset(const FontAsset&) = delete;

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/Export.h"
 #include "platform/engine/core/Object.h"
 #include "platform/engine/ui/EventHandlers.h"
 #include "platform/engine/ui/UIBehaviour.h"
@@ -17,7 +18,7 @@ namespace Engine {
 class Graphic;
 class TextLabel;
 
-class InputField : public UIBehaviour,
+class KX_API InputField : public UIBehaviour,
                    public IPointerClickHandler,
                    public ISelectHandler,
                    public IDeselectHandler {

@@ -5,11 +5,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/Export.h"
 #include "platform/engine/render/Sprite.h"
 
 namespace Engine {
 
-class SpriteAsset {
+class KX_API SpriteAsset {
 public:
     std::vector<std::shared_ptr<Sprite>> sprites;
 

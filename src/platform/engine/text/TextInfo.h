@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/Export.h"
 #include "platform/engine/math/Rect.h"
 
 namespace Engine {
 
-struct TextCharacterInfo {
+struct KX_API TextCharacterInfo {
     char32_t character = 0;
     // A sprite glyph from a <sprite> tag; `spriteIndex` is its index in the label's sprite asset (-1: none).
     bool isSprite = false;
@@ -18,7 +19,7 @@ struct TextCharacterInfo {
     Rect box;
 };
 
-struct TextLinkInfo {
+struct KX_API TextLinkInfo {
     std::string linkID;
     std::string linkText;
     std::int32_t linkTextfirstCharacterIndex = 0;
@@ -28,13 +29,13 @@ struct TextLinkInfo {
     const std::string& GetLinkText() const { return linkText; }
 };
 
-struct TextLineInfo {
+struct KX_API TextLineInfo {
     std::int32_t firstCharacterIndex = 0;
     std::int32_t characterCount = 0;
     float width = 0.0f;
 };
 
-struct TextInfo {
+struct KX_API TextInfo {
     std::vector<TextCharacterInfo> characterInfo;
     std::vector<TextLineInfo> lineInfo;
     std::vector<TextLinkInfo> linkInfo;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/base/Export.h"
 #include "platform/engine/text/TextInfo.h"
 #include "platform/engine/ui/Graphic.h"
 
@@ -26,7 +27,7 @@ enum class TextAlignment {
     BottomRight = 8,
 };
 
-class TextLabel : public MaskableGraphic {
+class KX_API TextLabel : public MaskableGraphic {
 public:
     TextLabel();
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/base/Export.h"
 #include "platform/engine/math/Vector3.h"
 
 namespace Engine {
@@ -8,7 +9,7 @@ namespace Engine {
 class Camera;
 class TextLabel;
 
-class TextUtilities {
+class KX_API TextUtilities {
 public:
     // The index of the link of `text` whose characters lie under the screen point `position`, seen
     // through `camera` (null for an overlay canvas); -1 when no link is there.

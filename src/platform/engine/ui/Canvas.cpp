@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "platform/engine/core/GameObject.h"
-#include "platform/engine/io/Screen.h"
+#include "platform/engine/render/Screen.h"
 #include "platform/engine/math/Mathf.h"
 #include "platform/engine/render/Camera.h"
 #include "platform/engine/ui/RectTransform.h"

@@ -5,6 +5,7 @@
 // Canvases below another canvas share their root's scale factor and camera.
 #include <cstdint>
 
+#include "platform/base/Export.h"
 #include "platform/engine/core/Object.h"
 #include "platform/engine/ui/UIBehaviour.h"
 
@@ -14,7 +15,7 @@ class Camera;
 
 enum class RenderMode { ScreenSpaceOverlay = 0, ScreenSpaceCamera = 1, WorldSpace = 2 };
 
-class Canvas : public UIBehaviour {
+class KX_API Canvas : public UIBehaviour {
 public:
     RenderMode renderMode() const;
     void SetRenderMode(RenderMode value);

@@ -1,10 +1,11 @@
 #pragma once
 // Settings shared by a whole subtree: its alpha, and whether its graphics take pointer hits.
+#include "platform/base/Export.h"
 #include "platform/engine/ui/UIBehaviour.h"
 
 namespace Engine {
 
-class CanvasGroup : public UIBehaviour {
+class KX_API CanvasGroup : public UIBehaviour {
 public:
     float alpha() const noexcept { return alpha_; }
     void SetAlpha(float value);

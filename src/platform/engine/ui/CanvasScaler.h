@@ -1,11 +1,12 @@
 #pragma once
 // Chooses the scale factor of the root canvas on its object from the screen size, every frame.
+#include "platform/base/Export.h"
 #include "platform/engine/math/Vector2.h"
 #include "platform/engine/ui/UIBehaviour.h"
 
 namespace Engine {
 
-class CanvasScaler : public UIBehaviour {
+class KX_API CanvasScaler : public UIBehaviour {
 public:
     enum class ScaleMode { ConstantPixelSize = 0, ScaleWithScreenSize = 1, ConstantPhysicalSize = 2 };
     enum class ScreenMatchMode { MatchWidthOrHeight = 0, Expand = 1, Shrink = 2 };

@@ -4,7 +4,7 @@
 
 #include "platform/engine/core/GameObject.h"
 #include "platform/engine/core/Runtime.h"
-#include "platform/engine/core/Time.h"
+#include "platform/engine/time/Time.h"
 #include "platform/engine/render/Camera.h"
 #include "platform/engine/ui/ExecuteEvents.h"
 #include "platform/engine/ui/GraphicRaycaster.h"

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/base/Export.h"
 #include "platform/engine/core/Object.h"
 #include "platform/engine/math/Vector2.h"
 #include "platform/engine/ui/PointerEventData.h"
@@ -19,7 +20,7 @@
 
 namespace Engine {
 
-class EventSystem : public UIBehaviour {
+class KX_API EventSystem : public UIBehaviour {
 public:
     static EventSystem* current();
 
@@ -69,7 +70,7 @@ private:
 
 // Feeds pointer input to the current event system for the next frame; without one it goes nowhere.
 // Positions are screen pixels from the bottom-left corner.
-class PointerInput {
+class KX_API PointerInput {
 public:
     static void Press(std::int32_t pointerId, Vector2 position);
     static void Move(std::int32_t pointerId, Vector2 position);

@@ -1,6 +1,7 @@
 #pragma once
 // Delivers one pointer event to the handlers of an object. Components that are behaviours take part
 // only while active and enabled; an exception escaping a handler is logged and the others still run.
+#include "platform/base/Export.h"
 #include "platform/engine/core/Behaviour.h"
 #include "platform/engine/core/GameObject.h"
 #include "platform/engine/core/Runtime.h"
@@ -9,7 +10,7 @@
 
 namespace Engine {
 
-class ExecuteEvents {
+class KX_API ExecuteEvents {
 public:
     template <class Handler> using Function = void (Handler::*)(PointerEventData&);
 

@@ -2,7 +2,7 @@
 
 #include "platform/engine/core/GameObject.h"
 #include "platform/engine/core/Runtime.h"
-#include "platform/engine/core/Time.h"
+#include "platform/engine/time/Time.h"
 #include "platform/engine/render/Material.h"
 #include "platform/engine/ui/Canvas.h"
 #include "platform/engine/ui/CanvasGroup.h"

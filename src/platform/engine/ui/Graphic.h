@@ -4,6 +4,7 @@
 // `color` ends a fade and shows the written colour.
 #include <memory>
 
+#include "platform/base/Export.h"
 #include "platform/engine/math/Color.h"
 #include "platform/engine/math/Rect.h"
 #include "platform/engine/math/Vector2.h"
@@ -16,7 +17,7 @@ class Camera;
 class Canvas;
 class Material;
 
-class Graphic : public UIBehaviour {
+class KX_API Graphic : public UIBehaviour {
 public:
     Color color() const noexcept { return color_; }
     virtual void SetColor(Color value);
@@ -89,7 +90,7 @@ private:
 };
 
 // A graphic that masks can clip.
-class MaskableGraphic : public Graphic {
+class KX_API MaskableGraphic : public Graphic {
 public:
     bool maskable() const noexcept { return maskable_; }
     void SetMaskable(bool value) { maskable_ = value; }

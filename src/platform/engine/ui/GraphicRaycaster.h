@@ -4,6 +4,7 @@
 // Graphics of a canvas nested below this one belong to that canvas's own raycaster.
 #include <vector>
 
+#include "platform/base/Export.h"
 #include "platform/engine/math/Matrix4x4.h"
 #include "platform/engine/ui/RaycastResult.h"
 #include "platform/engine/ui/UIBehaviour.h"
@@ -15,7 +16,7 @@ class Canvas;
 class Graphic;
 class PointerEventData;
 
-class GraphicRaycaster : public UIBehaviour {
+class KX_API GraphicRaycaster : public UIBehaviour {
 public:
     // Graphics turned away from the camera are skipped unless this is false.
     bool ignoreReversedGraphics() const noexcept { return ignoreReversedGraphics_; }

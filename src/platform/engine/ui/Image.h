@@ -2,13 +2,14 @@
 // A graphic showing a sprite: stretched over the rectangle, or filled to a fraction of it.
 #include <memory>
 
+#include "platform/base/Export.h"
 #include "platform/engine/ui/Graphic.h"
 
 namespace Engine {
 
 class Sprite;
 
-class Image : public MaskableGraphic {
+class KX_API Image : public MaskableGraphic {
 public:
     enum class Type { Simple = 0, Sliced = 1, Tiled = 2, Filled = 3 };
     enum class FillMethod { Horizontal = 0, Vertical = 1 };

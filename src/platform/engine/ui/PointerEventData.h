@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/base/Export.h"
 #include "platform/engine/core/GameObject.h"
 #include "platform/engine/core/Object.h"
 #include "platform/engine/math/Vector2.h"
@@ -13,7 +14,7 @@ namespace Engine {
 
 class Camera;
 
-class PointerEventData {
+class KX_API PointerEventData {
 public:
     // Negative ids are mouse buttons (the pointer keeps hovering after release); others are touches.
     std::int32_t pointerId = 0;

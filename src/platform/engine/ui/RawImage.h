@@ -2,6 +2,7 @@
 // A graphic showing a whole texture (or the part `uvRect` selects).
 #include <memory>
 
+#include "platform/base/Export.h"
 #include "platform/engine/math/Rect.h"
 #include "platform/engine/ui/Graphic.h"
 
@@ -9,7 +10,7 @@ namespace Engine {
 
 class Texture2D;
 
-class RawImage : public MaskableGraphic {
+class KX_API RawImage : public MaskableGraphic {
 public:
     RawImage() { useLegacyMeshGeneration = false; }
 

@@ -2,6 +2,7 @@
 // One graphic under the pointer, as found by a raycaster.
 #include <cstdint>
 
+#include "platform/base/Export.h"
 #include "platform/engine/core/GameObject.h"
 #include "platform/engine/core/Object.h"
 #include "platform/engine/math/Vector2.h"
@@ -11,7 +12,7 @@ namespace Engine {
 
 class GraphicRaycaster;
 
-struct RaycastResult {
+struct KX_API RaycastResult {
     Ref<GameObject> gameObject;
     Ref<GraphicRaycaster> module;
     float distance = 0.0f;

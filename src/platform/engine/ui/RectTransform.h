@@ -7,13 +7,14 @@
 // moves and resizes its children along.
 #include <array>
 
+#include "platform/base/Export.h"
 #include "platform/engine/core/Transform.h"
 #include "platform/engine/math/Rect.h"
 #include "platform/engine/math/Vector2.h"
 
 namespace Engine {
 
-class RectTransform : public Transform {
+class KX_API RectTransform : public Transform {
 public:
     enum class Axis { Horizontal = 0, Vertical = 1 };
 

@@ -1,6 +1,7 @@
 #pragma once
 // Conversions between screen points and points on UI rectangles. A null camera means an overlay
 // canvas, whose world space is the screen.
+#include "platform/base/Export.h"
 #include "platform/engine/math/Vector2.h"
 #include "platform/engine/math/Vector3.h"
 
@@ -9,7 +10,7 @@ namespace Engine {
 class Camera;
 class RectTransform;
 
-class RectTransformUtility {
+class KX_API RectTransformUtility {
 public:
     // The point of the rectangle's plane under `screenPoint`; false when the plane cannot be reached.
     static bool ScreenPointToWorldPointInRectangle(const RectTransform& rect, Vector2 screenPoint,

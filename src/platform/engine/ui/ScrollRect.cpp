@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/engine/core/Time.h"
+#include "platform/engine/time/Time.h"
 #include "platform/engine/math/Mathf.h"
 #include "platform/engine/ui/PointerEventData.h"
 #include "platform/engine/ui/RectTransform.h"

@@ -3,6 +3,7 @@
 // moving with its velocity, slowing down (inertia), and springs back inside the viewport (elastic) or
 // is held inside it (clamped). The normalised position is (0, 0) at the bottom-left end of the content
 // and (1, 1) at the top-right; every change is reported to `onValueChanged` at the end of the frame.
+#include "platform/base/Export.h"
 #include "platform/engine/core/Object.h"
 #include "platform/engine/math/Bounds.h"
 #include "platform/engine/math/Vector2.h"
@@ -12,7 +13,7 @@
 
 namespace Engine {
 
-class ScrollRect : public UIBehaviour,
+class KX_API ScrollRect : public UIBehaviour,
                    public IInitializePotentialDragHandler,
                    public IBeginDragHandler,
                    public IDragHandler,

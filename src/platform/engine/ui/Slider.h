@@ -1,6 +1,7 @@
 #pragma once
 // A value between a minimum and a maximum, shown by a fill rectangle and a handle and set by pressing
 // or dragging along the slider. Every change of the value is reported to `onValueChanged`.
+#include "platform/base/Export.h"
 #include "platform/engine/core/Object.h"
 #include "platform/engine/ui/EventHandlers.h"
 #include "platform/engine/ui/UIBehaviour.h"
@@ -8,7 +9,7 @@
 
 namespace Engine {
 
-class Slider : public UIBehaviour,
+class KX_API Slider : public UIBehaviour,
                public IPointerDownHandler,
                public IDragHandler,
                public IInitializePotentialDragHandler {

@@ -1,12 +1,13 @@
 #pragma once
 // The base of the engine's UI components: a behaviour on an object of a UI tree.
+#include "platform/base/Export.h"
 #include "platform/engine/core/Behaviour.h"
 
 namespace Engine {
 
 class RectTransform;
 
-class UIBehaviour : public Behaviour {
+class KX_API UIBehaviour : public Behaviour {
 public:
     bool IsActive() const { return isActiveAndEnabled(); }
     // The object's rect transform, or null on an object with a plain transform.

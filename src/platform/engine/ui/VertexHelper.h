@@ -3,19 +3,20 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/base/Export.h"
 #include "platform/engine/math/Color.h"
 #include "platform/engine/math/Vector2.h"
 #include "platform/engine/math/Vector3.h"
 
 namespace Engine {
 
-struct UIVertex {
+struct KX_API UIVertex {
     Vector3 position;
     Color color;
     Vector2 uv0;
 };
 
-class VertexHelper {
+class KX_API VertexHelper {
 public:
     void Clear() {
         vertices_.clear();

@@ -4,7 +4,7 @@
 
 #include "platform/engine/async/TaskCompletionSource.h"
 #include "platform/engine/core/GameObject.h"
-#include "platform/engine/core/Time.h"
+#include "platform/engine/time/Time.h"
 #include "support/EngineFixture.h"
 
 using namespace Engine;

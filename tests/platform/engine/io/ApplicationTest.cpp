@@ -2,7 +2,7 @@
 
 #include "platform/base/Errors.h"
 #include "platform/engine/io/Application.h"
-#include "platform/engine/io/Screen.h"
+#include "platform/engine/render/Screen.h"
 
 namespace KXTest {
 namespace {

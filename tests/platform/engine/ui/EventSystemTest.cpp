@@ -1,5 +1,5 @@
 #include "platform/engine/ui/EventSystem.h"
-#include "UITestScene.h"
+#include "support/UITestScene.h"
 #include "platform/engine/render/Camera.h"
 #include "platform/engine/ui/CanvasGroup.h"
 #include "support/EngineFixture.h"

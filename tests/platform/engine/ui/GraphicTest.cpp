@@ -1,5 +1,5 @@
-#include "UITestScene.h"
-#include "platform/engine/core/Time.h"
+#include "support/UITestScene.h"
+#include "platform/engine/time/Time.h"
 #include "platform/engine/ui/Image.h"
 #include "support/EngineFixture.h"
 #include "support/ExpectNear.h"

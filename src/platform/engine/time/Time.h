@@ -1,8 +1,10 @@
 #pragma once
 // The frame clocks. Game time is the sum of scaled frame times; real time comes from the engine `Clock`.
+#include "platform/base/Export.h"
+
 namespace Engine {
 
-class Time {
+class KX_API Time {
 public:
     static float deltaTime();
     static float unscaledDeltaTime();

@@ -23,7 +23,7 @@
 #include <concurrentqueue.h>
 
 #include "crash/ExceptionInfo.h"
-#include "platform/engine/io/Debug.h"
+#include "platform/engine/log/Debug.h"
 
 class ExceptionCollector {
 public:

@@ -1,8 +1,8 @@
-#include "platform/engine/core/Time.h"
+#include "platform/engine/time/Time.h"
 
 #include <algorithm>
 
-#include "platform/engine/core/Clock.h"
+#include "platform/engine/time/Clock.h"
 
 namespace Engine {
 

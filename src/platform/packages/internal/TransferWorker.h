@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/packages/CacheIndex.h"
+#include "platform/packages/internal/CacheIndex.h"
 #include "platform/packages/DownloadRecords.h"
 #include "platform/packages/PackageManifest.h"
 

@@ -7,12 +7,13 @@
 #include <string_view>
 
 #include "platform/base/Delegate.h"
+#include "platform/base/Export.h"
 
 namespace Engine {
 
 enum class LogType { Error = 0, Assert = 1, Warning = 2, Log = 3, Exception = 4 };
 
-class Debug {
+class KX_API Debug {
 public:
     using LogHandler =
         Base::Delegate<void(const std::string& condition, const std::string& stackTrace, LogType type)>;

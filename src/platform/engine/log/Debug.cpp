@@ -1,4 +1,4 @@
-#include "platform/engine/io/Debug.h"
+#include "platform/engine/log/Debug.h"
 
 #include <atomic>
 #include <cstdio>

@@ -5,7 +5,7 @@
 #include "framework/core/Config.h"
 #include "platform/zip/Gzip.h"
 #include "platform/nrbf/Decoder.h"
-#include "platform/nrbf/GraphJson.h"
+#include "support/GraphJson.h"
 #include "platform/nrbf/UnknownClassException.h"
 #include "support/LogCapture.h"
 

@@ -1,5 +1,5 @@
 #include "platform/engine/text/TextLabel.h"
-#include "UITestScene.h"
+#include "support/UITestScene.h"
 #include "platform/engine/text/FontAsset.h"
 #include "platform/engine/text/InputField.h"
 #include "platform/engine/text/SpriteAsset.h"

@@ -234,14 +234,20 @@ TEST_F(GameEntryTest, AMissingSymbolFileOnlyCostsTheNames) {
 }
 
 TEST_F(GameEntryTest, EveryFailureEndsTheEntryAsAnUncaughtErrorWithItsStackTrace) {
-    auto withGame = [](const std::string& game) { return GameAssets(game); };
-    auto without = [](const char* address) {
-        auto assets = GameAssets();
+    // Symbols only where the trace is looked at: the packages are built for every case.
+    auto lean = [](Assets assets) {
+        assets.erase(BindPdb);
+        assets.erase(GamePdb);
+        return assets;
+    };
+    auto withGame = [&](const std::string& game) { return lean(GameAssets(game)); };
+    auto without = [&](const char* address) {
+        auto assets = lean(GameAssets());
         assets.erase(address);
         return assets;
     };
-    auto replacingGame = [](std::vector<uint8_t> bytes) {
-        auto assets = GameAssets();
+    auto replacingGame = [&](std::vector<uint8_t> bytes) {
+        auto assets = lean(GameAssets());
         assets[GameDll] = std::move(bytes);
         return assets;
     };
@@ -260,7 +266,7 @@ TEST_F(GameEntryTest, EveryFailureEndsTheEntryAsAnUncaughtErrorWithItsStackTrace
         {"missing property", withGame("TestGameNoInstance"), "MissingMemberException: Member 'Game.Instance' not found.", ""},
         {"missing method", withGame("TestGameNoMethod"), "MissingMethodException: Method 'Game.RegisterModulesAsync' not found.", ""},
         {"other parameter", withGame("TestGameWrongParameter"), "ArgumentException: Game.RegisterModulesAsync(int) cannot be called with (std::shared_ptr<PackSys::AssetPackage>)", ""},
-        {"throwing registration", withGame("TestGameThrows"), "InvalidOperationException: the game refused to start", "ThrowFromGame() (TestGame.cpp:"},
+        {"throwing registration", GameAssets("TestGameThrows"), "InvalidOperationException: the game refused to start", "ThrowFromGame() (TestGame.cpp:"},
         {"random bytes", replacingGame(Bytes("MZ not an image at all")), "BadImageFormatException: Game: the image is not an ELF file", ""},
         {"truncated image", replacingGame(truncated), "BadImageFormatException: Game: the image is cut", ""},
     };

@@ -3,9 +3,11 @@
 #include <atomic>
 #include <memory>
 
+#include "platform/base/Export.h"
+
 namespace Engine {
 
-class Clock {
+class KX_API Clock {
 public:
     virtual ~Clock() = default;
     // Seconds on a monotonic scale; only differences mean anything.
@@ -15,13 +17,13 @@ public:
     static void Use(std::shared_ptr<Clock> clock);
 };
 
-class SystemClock final : public Clock {
+class KX_API SystemClock final : public Clock {
 public:
     double Now() const override;
 };
 
 // Real time that moves only when told to. Thread-safe: worker threads may read it.
-class SteppedClock final : public Clock {
+class KX_API SteppedClock final : public Clock {
 public:
     double Now() const override;
     void Advance(double seconds);

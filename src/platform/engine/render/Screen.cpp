@@ -1,4 +1,4 @@
-#include "platform/engine/io/Screen.h"
+#include "platform/engine/render/Screen.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "platform/engine/core/Clock.h"
+#include "platform/engine/time/Clock.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "platform/packages/CacheIndex.h"
+#include "platform/packages/internal/CacheIndex.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,10 +1,10 @@
 // The table's own rules: loading, group decoding, warnings, caches and failures.
 #include <gtest/gtest.h>
 
-#include "framework/config/LazyBlobWriter.h"
+#include "support/LazyBlobWriter.h"
 #include "framework/core/Config.h"
-#include "platform/nrbf/GameRecords.h"
-#include "platform/nrbf/GraphJson.h"
+#include "support/GameRecords.h"
+#include "support/GraphJson.h"
 #include "platform/zip/Gzip.h"
 #include "support/LogCapture.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/engine/core/GameObject.h"
-#include "platform/engine/io/Screen.h"
+#include "platform/engine/render/Screen.h"
 #include "platform/engine/ui/Canvas.h"
 #include "platform/engine/ui/EventHandlers.h"
 #include "platform/engine/ui/EventSystem.h"

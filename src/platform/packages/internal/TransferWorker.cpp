@@ -1,4 +1,4 @@
-#include "platform/packages/TransferWorker.h"
+#include "platform/packages/internal/TransferWorker.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -8,8 +8,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "platform/engine/core/Clock.h"
-#include "platform/packages/HttpTransfer.h"
+#include "platform/engine/time/Clock.h"
+#include "platform/packages/internal/HttpTransfer.h"
 
 namespace PackSys {
 

@@ -1,4 +1,4 @@
-#include "platform/packages/HttpTransfer.h"
+#include "platform/packages/internal/HttpTransfer.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <new>
 
-#include "platform/engine/core/Clock.h"
+#include "platform/engine/time/Clock.h"
 #include "platform/packages/FileIO.h"
 
 namespace PackSys {

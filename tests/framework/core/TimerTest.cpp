@@ -7,7 +7,7 @@
 #include "framework/core/Timer.h"
 #include "platform/base/Errors.h"
 #include "platform/engine/core/Runtime.h"
-#include "platform/engine/core/Time.h"
+#include "platform/engine/time/Time.h"
 #include "support/EngineFixture.h"
 
 using namespace KX;

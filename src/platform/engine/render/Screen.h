@@ -2,14 +2,16 @@
 // The screen the app draws on. Any thread may read it.
 #include <cstdint>
 
+#include "platform/base/Export.h"
+
 namespace Engine {
 
-struct SleepTimeout {
+struct KX_API SleepTimeout {
     static constexpr int32_t NeverSleep = -1;
     static constexpr int32_t SystemSetting = -2;
 };
 
-class Screen {
+class KX_API Screen {
 public:
     static int32_t width();
     static int32_t height();
