@@ -32,6 +32,7 @@ LAYERS = [
     "platform/hotupdate",
     "framework/core",
     "framework/ui",
+    "framework/effects",
     "crash",
     "packaging",
     "sdk",

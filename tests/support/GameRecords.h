@@ -29,7 +29,7 @@ struct Vec2 {
 struct Reward : Nrbf::Record {
     std::int32_t itemId = 0;
     std::int32_t count = 0;
-    std::shared_ptr<Stat> bonus;
+    Nrbf::Link<Stat> bonus;
 };
 
 struct ItemRecord : Nrbf::Record {
@@ -41,7 +41,7 @@ struct ItemRecord : Nrbf::Record {
     std::int64_t serial = 0;
     bool tradable = false;
     ItemKind kind{};
-    std::shared_ptr<Stat> mainStat;
+    Nrbf::Link<Stat> mainStat;
     std::vector<std::int32_t> dropLevels;
     std::vector<std::optional<std::string>> aliases;
     std::optional<std::string> note;
@@ -59,14 +59,14 @@ struct LevelRecord : Nrbf::Record {
     std::string description;
     std::vector<std::optional<std::vector<std::int32_t>>> waves;
     Nrbf::MultiArray<std::int32_t> grid;
-    std::vector<std::shared_ptr<Reward>> rewards;
+    std::vector<Nrbf::Link<Reward>> rewards;
     Vec2 spawn;
     Element element{};
     Nrbf::DateTime opensAt;
     Nrbf::TimeSpan duration;
     std::vector<double> curve;
-    std::vector<std::shared_ptr<Nrbf::Record>> extras;
-    std::shared_ptr<ItemRecord> bossDrop;
+    std::vector<Nrbf::Link<Nrbf::Record>> extras;
+    Nrbf::Link<ItemRecord> bossDrop;
 };
 
 inline void RegisterRecords(Nrbf::Registry& registry) {

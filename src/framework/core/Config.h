@@ -57,7 +57,10 @@ template <class T> class Config : public IConfig {
     static_assert(std::is_base_of_v<Nrbf::Record, T>, "a table's record type derives from Nrbf::Record");
 
 public:
-    explicit Config(const Nrbf::Registry& registry = Nrbf::Registry::Shared()) : binaryFormatter(registry) {}
+    // The registry and the decoder's bounds for this table; by default the process-wide ones.
+    explicit Config(const Nrbf::Registry& registry = Nrbf::Registry::Shared(),
+                    Nrbf::Settings settings = Nrbf::Settings::Default())
+        : binaryFormatter(registry, settings) {}
 
     void Deserialize(std::vector<std::uint8_t> bytes, bool isLazy = false) override {
         lazy = isLazy;
@@ -119,8 +122,9 @@ private:
         if (auto dictionary = std::dynamic_pointer_cast<Nrbf::IntObjectDictionary>(root)) {
             ConfigDetail::Values map;
             map.Reserve(dictionary->entries.size());
-            for (auto& [key, record] : dictionary->entries)
-                map.Set(key, std::move(record));
+            // Every record shares the ownership of the payload's graph, and so keeps its links valid.
+            for (const auto& [key, record] : dictionary->entries)
+                map.Set(key, record ? std::shared_ptr<Nrbf::Record>(root, record.get()) : nullptr);
             values = std::move(map);
         } else {
             values.reset();

@@ -24,8 +24,10 @@ std::string Describe(const Value& value) {
 } // namespace
 
 Builder::Builder(const Registry& registry, std::shared_ptr<const Payload> payload, const Settings& settings)
-    : registry_(registry), payload_(std::move(payload)), settings_(settings),
-      valuesLeft_(settings.maxValues) {}
+    : registry_(registry), payload_(std::move(payload)), graph_(std::make_shared<Graph>()), settings_(settings),
+      valuesLeft_(settings.maxValues) {
+    graph_->payload = payload_;
+}
 
 Builder::Nest::Nest(Builder& builder, const Where& where) : builder_(builder) {
     if (++builder_.depth_ > builder_.settings_.maxDepth) {
@@ -34,46 +36,69 @@ Builder::Nest::Nest(Builder& builder, const Where& where) : builder_(builder) {
     }
 }
 
-std::shared_ptr<Record> Builder::BuildObject(const Value& value, const Where& where) {
-    if (value.IsNull()) return nullptr;
-    if (value.GetKind() == Value::Kind::Object) return Build(value.AsObject(), where);
-    return std::make_shared<DecodedValue>(payload_, value);
+std::shared_ptr<Record> Builder::BuildObject(const Value& value) {
+    Record* root = value.IsNull() ? nullptr : Resolve(value, {nullptr, "root"});
+    FillPending();
+    if (!root) return nullptr;
+    return Shared(root);
 }
 
-std::shared_ptr<Record> Builder::Build(const ClassObject& object, const Where& where) {
+Record* Builder::Resolve(const Value& value, const Where& where) {
+    if (value.GetKind() != Value::Kind::Object)
+        return Keep(std::make_unique<DecodedValue>(payload_, value), nullptr);
+    const ClassObject& object = value.AsObject();
     if (auto it = built_.find(&object); it != built_.end()) return it->second;
+    return Make(object, where);
+}
+
+Record* Builder::Make(const ClassObject& object, const Where& where) {
     const ClassInfo& info = object.Info();
-    if (info.system && SystemClasses::IsIntObjectDictionary(info.name)) return BuildDictionary(object);
+    if (info.system && SystemClasses::IsIntObjectDictionary(info.name)) {
+        Record* dictionary = Keep(std::make_unique<IntObjectDictionary>(), &object);
+        pending_.push_back({&object, dictionary, nullptr, where});
+        return dictionary;
+    }
     const RegisteredClass* entry = nullptr;
     if (!info.system) {
         entry = payload_->DecodedWith() == &registry_ ? info.registered : registry_.Find(info.name);
         if (!entry)
             throw UnknownClassException(std::string(info.name), std::string(info.library), object.Offset());
     }
-    if (!entry || !entry->make) {
-        auto decoded = std::make_shared<DecodedValue>(payload_, Value(object));
-        built_.emplace(&object, decoded);
-        return decoded;
-    }
-    auto record = entry->make();
-    built_.emplace(&object, record);
+    if (!entry || !entry->make) return Keep(std::make_unique<DecodedValue>(payload_, Value(object)), &object);
     Spend(object.MemberCount(), where);
-    Nest nest(*this, where);
-    entry->fill(Fields(*this, object), entry->target(*record));
+    Record* record = Keep(entry->make(), &object);
+    pending_.push_back({&object, record, entry, where});
     return record;
 }
 
-std::shared_ptr<Record> Builder::BuildDictionary(const ClassObject& object) {
-    auto dictionary = std::make_shared<IntObjectDictionary>();
-    built_.emplace(&object, dictionary);
+Record* Builder::Keep(std::unique_ptr<Record> record, const ClassObject* object) {
+    Record* kept = record.get();
+    graph_->records.push_back(std::move(record));
+    if (object) built_.emplace(object, kept);
+    return kept;
+}
+
+void Builder::FillPending() {
+    // Filling may queue more; indices stay valid where references would not.
+    for (std::size_t i = 0; i < pending_.size(); ++i) {
+        const Pending next = pending_[i];
+        Nest nest(*this, next.where);
+        if (next.entry)
+            next.entry->fill(Fields(*this, *next.object), next.entry->target(*next.record));
+        else
+            FillDictionary(static_cast<IntObjectDictionary&>(*next.record), *next.object);
+    }
+    pending_.clear();
+}
+
+void Builder::FillDictionary(IntObjectDictionary& dictionary, const ClassObject& object) {
     const Value* pairs = object.Find("KeyValuePairs");
-    if (!pairs || pairs->IsNull()) return dictionary; // a dictionary that never held an entry
+    if (!pairs || pairs->IsNull()) return; // a dictionary that never held an entry
     const Where where{&object, "KeyValuePairs"};
     const auto elements = Pairs(Value(object), where);
     Spend(elements.size(), where);
-    Nest nest(*this, where);
     std::unordered_set<std::int32_t> seen;
-    dictionary->entries.reserve(elements.size());
+    dictionary.entries.reserve(elements.size());
     for (const Value& element : elements) {
         const ClassObject& pair = element.AsObject();
         const Value* key = pair.Find("key");
@@ -82,9 +107,9 @@ std::shared_ptr<Record> Builder::BuildDictionary(const ClassObject& object) {
         std::int32_t k = 0;
         Convert(*key, k, {&pair, "key"});
         if (!seen.insert(k).second) Fail({&pair, "key"}, Base::Format("key {} twice in one dictionary", k));
-        dictionary->entries.emplace_back(k, BuildObject(*value, {&pair, "value"}));
+        Record* record = value->IsNull() ? nullptr : Resolve(*value, {&pair, "value"});
+        dictionary.entries.emplace_back(k, Link<Record>(record));
     }
-    return dictionary;
 }
 
 const Value& Builder::Unboxed(const Value& value) {

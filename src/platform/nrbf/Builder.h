@@ -1,7 +1,9 @@
 #pragma once
 // Builds the game's C++ objects from a decoded payload, through a Registry. Every payload object is
-// built at most once, before its members are filled, so shared references stay shared and cycles end;
-// nesting and the values built are bounded by the settings. A value that does not fit the C++ type it
+// built at most once and owned by the payload's Graph, so shared references stay shared and cycles end
+// and free. A referenced record is filled after the one that refers to it, from a work list: following
+// references costs no stack, however long a chain. Only values read by value nest, bounded by the
+// settings' depth; the values built are bounded by its count. A value that does not fit the C++ type it
 // is read into is a Base::FormatException naming the member, its class and the object's offset.
 #include <array>
 #include <cstddef>
@@ -39,8 +41,9 @@ public:
     // The member read into out. Supported: the primitive types (bool, the fixed-width integers, char16_t,
     // float, double, Decimal, TimeSpan, DateTime), std::string (null reads as empty), registered enums,
     // std::optional (null reads as none), std::vector (from a one-dimensional array or a List),
-    // MultiArray, std::map and std::unordered_map (from a Dictionary), std::shared_ptr and std::weak_ptr
-    // of Record types, DecodedValue, and registered types by value. A missing member is a FormatException.
+    // MultiArray, std::map and std::unordered_map (from a Dictionary), Link and std::weak_ptr of Record
+    // types, DecodedValue, and registered types by value. A missing member is a FormatException.
+    // Records never own each other: a std::shared_ptr member would keep a cycle alive forever.
     template <class T> void Read(std::string_view member, T& out) const;
 
     // The same for a member that payloads of older versions lack: false, out untouched, when absent.
@@ -68,11 +71,22 @@ private:
 
 class KX_API Builder {
 public:
-    Builder(const Registry& registry, std::shared_ptr<const Payload> payload, const Settings& settings = {});
+    Builder(const Registry& registry, std::shared_ptr<const Payload> payload, const Settings& settings = Settings::Default());
 
     // What a value stands for as an object: the registered record built from it, the IntObjectDictionary
-    // of a Dictionary<int, object>, a DecodedValue for anything else, none for null.
-    std::shared_ptr<Record> BuildObject(const Value& value) { return BuildObject(value, {nullptr, "root"}); }
+    // of a Dictionary<int, object>, a DecodedValue for anything else, none for null. What it returns
+    // shares the ownership of the whole graph.
+    std::shared_ptr<Record> BuildObject(const Value& value);
+
+    // The root value read into out as a member of type T would be (see Fields::Read). Pointers it
+    // returns share the ownership of the whole graph.
+    template <class T> void BuildInto(const Value& value, T& out) {
+        Convert(value, out, {nullptr, "root"});
+        FillPending();
+    }
+
+private:
+    friend class Fields;
 
     // Where a value sits, for messages: the member of an object, or the root.
     struct Where {
@@ -81,13 +95,16 @@ public:
     };
 
     template <class T> void Convert(const Value& value, T& out, const Where& where);
-
     [[noreturn]] void MissingMember(const ClassObject& object, std::string_view member) const;
 
-private:
-    std::shared_ptr<Record> BuildObject(const Value& value, const Where& where);
-    std::shared_ptr<Record> Build(const ClassObject& object, const Where& where);
-    std::shared_ptr<Record> BuildDictionary(const ClassObject& object);
+    // The record a value stands for, made and queued for filling when first seen.
+    Record* Resolve(const Value& value, const Where& where);
+    Record* Make(const ClassObject& object, const Where& where);
+    Record* Keep(std::unique_ptr<Record> record, const ClassObject* object);
+    void FillDictionary(IntObjectDictionary& dictionary, const ClassObject& object);
+    // Fills the queued records until none is left.
+    void FillPending();
+    template <class U> std::shared_ptr<U> Shared(U* record) const { return {graph_, record}; }
 
     // A boxed primitive object's value; any other value itself.
     static const Value& Unboxed(const Value& value);
@@ -115,13 +132,23 @@ private:
     template <class T> void ConvertEnum(const Value& value, T& out, const Where& where);
     template <class T> void ConvertRegistered(const Value& value, T& out, const Where& where);
 
+    // A made record whose members are still to be read.
+    struct Pending {
+        const ClassObject* object;
+        Record* record;
+        const RegisteredClass* entry; // none: an IntObjectDictionary
+        Where where;
+    };
+
     const Registry& registry_;
     std::shared_ptr<const Payload> payload_;
+    std::shared_ptr<Graph> graph_;
     Settings settings_;
     // One payload builds few objects: their table starts in a buffer of the builder's own.
     std::array<std::byte, 2048> buffer_;
     std::pmr::monotonic_buffer_resource memory_{buffer_.data(), buffer_.size()};
-    std::pmr::unordered_map<const ClassObject*, std::shared_ptr<Record>> built_{&memory_};
+    std::pmr::unordered_map<const ClassObject*, Record*> built_{&memory_};
+    std::vector<Pending> pending_;
     int depth_ = 0;
     std::size_t valuesLeft_;
 };
@@ -139,6 +166,21 @@ template <class U> struct IsShared<std::shared_ptr<U>> : std::true_type {};
 
 template <class T> struct IsWeak : std::false_type {};
 template <class U> struct IsWeak<std::weak_ptr<U>> : std::true_type {};
+
+template <class T> struct IsLink : std::false_type {};
+template <class U> struct IsLink<Link<U>> : std::true_type {};
+
+// Whether a member type would own records: a shared_ptr anywhere inside it.
+template <class T> struct OwnsRecords : std::false_type {};
+template <class U> struct OwnsRecords<std::shared_ptr<U>> : std::true_type {};
+template <class U> struct OwnsRecords<std::optional<U>> : OwnsRecords<U> {};
+template <class U, class A> struct OwnsRecords<std::vector<U, A>> : OwnsRecords<U> {};
+template <class U> struct OwnsRecords<MultiArray<U>> : OwnsRecords<U> {};
+template <class K, class V, class C, class A>
+struct OwnsRecords<std::map<K, V, C, A>> : std::bool_constant<OwnsRecords<K>::value || OwnsRecords<V>::value> {};
+template <class K, class V, class H, class E, class A>
+struct OwnsRecords<std::unordered_map<K, V, H, E, A>>
+    : std::bool_constant<OwnsRecords<K>::value || OwnsRecords<V>::value> {};
 
 template <class T> struct IsMultiArray : std::false_type {};
 template <class U> struct IsMultiArray<MultiArray<U>> : std::true_type {};
@@ -222,12 +264,14 @@ template <class T> T Get(const Value& v) {
 } // namespace Detail
 
 template <class T> void Fields::Read(std::string_view member, T& out) const {
+    static_assert(!Detail::OwnsRecords<T>::value, "a record refers to other records through Nrbf::Link");
     const Value* value = Find(member);
     if (!value) builder_.MissingMember(object_, member);
     builder_.Convert(*value, out, {&object_, member});
 }
 
 template <class T> bool Fields::ReadIfPresent(std::string_view member, T& out) const {
+    static_assert(!Detail::OwnsRecords<T>::value, "a record refers to other records through Nrbf::Link");
     const Value* value = Find(member);
     if (!value) return false;
     builder_.Convert(*value, out, {&object_, member});
@@ -306,16 +350,19 @@ template <class T> void Builder::Convert(const Value& value, T& out, const Where
             if (!out.emplace(std::move(k), std::move(v)).second)
                 Fail({&kv, "key"}, "a key twice in one dictionary");
         }
-    } else if constexpr (Detail::IsShared<T>::value || Detail::IsWeak<T>::value) {
+    } else if constexpr (Detail::IsLink<T>::value || Detail::IsShared<T>::value || Detail::IsWeak<T>::value) {
         using U = typename T::element_type;
         static_assert(std::is_base_of_v<Record, U>, "objects are shared through pointers to Record types");
         if (value.IsNull()) {
-            out.reset();
+            out = {};
             return;
         }
-        auto cast = std::dynamic_pointer_cast<U>(BuildObject(value, where));
+        U* cast = dynamic_cast<U*>(Resolve(value, where));
         if (!cast) Mismatch(where, "an object of the member's type", value);
-        out = std::move(cast);
+        if constexpr (Detail::IsLink<T>::value)
+            out = T(cast);
+        else
+            out = Shared(cast);
     } else if constexpr (std::is_same_v<T, DecodedValue>) {
         out = DecodedValue(payload_, value);
     } else {

@@ -15,7 +15,7 @@ namespace Nrbf {
 
 class KX_API Deserializer {
 public:
-    explicit Deserializer(const Registry& registry = Registry::Shared(), Settings settings = {});
+    explicit Deserializer(const Registry& registry = Registry::Shared(), Settings settings = Settings::Default());
 
     // The root as Builder::BuildObject makes it: a registered record, an IntObjectDictionary, a
     // DecodedValue, or none for a null root.

@@ -1,7 +1,9 @@
 #pragma once
 // The C++ objects a Registry builds from payloads.
 #include <cstdint>
+#include <cstddef>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -17,6 +19,37 @@ class Payload;
 class KX_API Record {
 public:
     virtual ~Record() = default;
+};
+
+// A member that refers to another record of the same payload. It does not own what it points at: every
+// record built from one payload belongs to that payload's Graph, which lives while anything holds one of
+// its records (a table, or a pointer a lookup returned). So cycles of links free with their payload.
+template <class T> class Link {
+public:
+    using element_type = T;
+
+    Link() = default;
+    Link(std::nullptr_t) {}
+    explicit Link(T* record) : record_(record) {}
+    template <class U>
+    requires std::is_convertible_v<U*, T*> Link(const Link<U>& other) : record_(other.get()) {}
+
+    T* get() const noexcept { return record_; }
+    T* operator->() const noexcept { return record_; }
+    T& operator*() const noexcept { return *record_; }
+    explicit operator bool() const noexcept { return record_ != nullptr; }
+    friend bool operator==(const Link& a, const Link& b) noexcept { return a.record_ == b.record_; }
+    friend bool operator==(const Link& a, std::nullptr_t) noexcept { return a.record_ == nullptr; }
+    friend bool operator==(const Link& a, const T* b) noexcept { return a.record_ == b; }
+
+private:
+    T* record_ = nullptr;
+};
+
+// Owns every record built from one payload, and the payload their decoded values live in.
+struct Graph {
+    std::shared_ptr<const Payload> payload;
+    std::vector<std::unique_ptr<Record>> records;
 };
 
 // A value the registry has no C++ type for (a string, a boxed primitive, an array, a system object, an
@@ -38,7 +71,7 @@ private:
 // A Dictionary<int, object>, the root of an eager config table: its entries in stored order.
 class KX_API IntObjectDictionary final : public Record {
 public:
-    std::vector<std::pair<std::int32_t, std::shared_ptr<Record>>> entries;
+    std::vector<std::pair<std::int32_t, Link<Record>>> entries;
 };
 
 } // namespace Nrbf

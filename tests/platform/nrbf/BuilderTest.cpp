@@ -26,10 +26,11 @@ protected:
         return table;
     }
 
+    // The record shares the ownership of the table's graph, as a table's lookups do.
     template <class T>
-    static std::shared_ptr<T> At(const Nrbf::IntObjectDictionary& table, std::int32_t key) {
-        for (const auto& [k, record] : table.entries)
-            if (k == key) return std::dynamic_pointer_cast<T>(record);
+    static std::shared_ptr<T> At(const std::shared_ptr<Nrbf::IntObjectDictionary>& table, std::int32_t key) {
+        for (const auto& [k, record] : table->entries)
+            if (k == key) return {table, dynamic_cast<T*>(record.get())};
         return nullptr;
     }
 
@@ -39,7 +40,7 @@ protected:
 TEST_F(BuilderTest, ItemRecordsGetEveryMember) {
     const auto table = Table("eager-small");
     ASSERT_EQ(table->entries.size(), 3u);
-    const auto sword = At<GameData::ItemRecord>(*table, 1001);
+    const auto sword = At<GameData::ItemRecord>(table, 1001);
     ASSERT_TRUE(sword);
     EXPECT_EQ(sword->id, 1001);
     EXPECT_EQ(sword->name, "铁剑");
@@ -62,11 +63,11 @@ TEST_F(BuilderTest, ItemRecordsGetEveryMember) {
     EXPECT_EQ(sword->uid, 18446744073709551615u);
     EXPECT_EQ(sword->cost, Nrbf::Decimal{"12.50"});
 
-    const auto potion = At<GameData::ItemRecord>(*table, 1002);
+    const auto potion = At<GameData::ItemRecord>(table, 1002);
     EXPECT_EQ(potion->note, "限时活动\n第二行\t\"引号\" \\ 反斜杠");
     EXPECT_EQ(potion->grade, u'中');
     EXPECT_FALSE(potion->cost);
-    const auto key = At<GameData::ItemRecord>(*table, 1003);
+    const auto key = At<GameData::ItemRecord>(table, 1003);
     EXPECT_FALSE(key->mainStat);
     EXPECT_EQ(key->note, "");
     EXPECT_EQ(key->cost, Nrbf::Decimal{"-0.0001"});
@@ -74,18 +75,18 @@ TEST_F(BuilderTest, ItemRecordsGetEveryMember) {
 
 TEST_F(BuilderTest, SharedObjectsStaySharedAcrossRecords) {
     const auto table = Table("eager-mixed");
-    const auto a = At<GameData::ItemRecord>(*table, 2001);
-    const auto b = At<GameData::ItemRecord>(*table, 2002);
+    const auto a = At<GameData::ItemRecord>(table, 2001);
+    const auto b = At<GameData::ItemRecord>(table, 2002);
     ASSERT_TRUE(a && b);
     EXPECT_EQ(a->mainStat, b->mainStat);
-    const auto level = At<GameData::LevelRecord>(*table, 1);
+    const auto level = At<GameData::LevelRecord>(table, 1);
     ASSERT_TRUE(level);
-    EXPECT_EQ(level->bossDrop, a);
-    EXPECT_FALSE(At<GameData::LevelRecord>(*table, 2)->bossDrop);
+    EXPECT_EQ(level->bossDrop, a.get());
+    EXPECT_FALSE(At<GameData::LevelRecord>(table, 2)->bossDrop);
 }
 
 TEST_F(BuilderTest, LevelRecordsGetArraysStructsAndTimes) {
-    const auto level = At<GameData::LevelRecord>(*Table("eager-mixed"), 1);
+    const auto level = At<GameData::LevelRecord>(Table("eager-mixed"), 1);
     ASSERT_TRUE(level);
     ASSERT_EQ(level->waves.size(), 4u);
     EXPECT_EQ(level->waves[0], (std::vector<std::int32_t>{101, 102}));
@@ -107,32 +108,32 @@ TEST_F(BuilderTest, LevelRecordsGetArraysStructsAndTimes) {
     EXPECT_EQ(level->curve.size(), 1000u);
     EXPECT_EQ(level->curve[1], 1.5);
     ASSERT_EQ(level->extras.size(), 5u);
-    const auto first = std::dynamic_pointer_cast<Nrbf::DecodedValue>(level->extras[0]);
+    const auto first = dynamic_cast<Nrbf::DecodedValue*>(level->extras[0].get());
     ASSERT_TRUE(first);
     EXPECT_EQ(first->Get().AsInt32(), 1);
-    EXPECT_EQ(std::dynamic_pointer_cast<Nrbf::DecodedValue>(level->extras[1])->Get().AsString(), "奖励");
+    EXPECT_EQ(dynamic_cast<Nrbf::DecodedValue*>(level->extras[1].get())->Get().AsString(), "奖励");
     EXPECT_FALSE(level->extras[2]);
 }
 
 TEST_F(BuilderTest, RecordsWrittenWithoutMemberTypesReadTheSame) {
-    const auto typed = At<GameData::ItemRecord>(*Table("eager-small"), 1001);
-    const auto untyped = At<GameData::ItemRecord>(*Table("eager-untyped-members"), 1001);
+    const auto typed = At<GameData::ItemRecord>(Table("eager-small"), 1001);
+    const auto untyped = At<GameData::ItemRecord>(Table("eager-untyped-members"), 1001);
     ASSERT_TRUE(typed && untyped);
     EXPECT_EQ(untyped->name, typed->name);
     EXPECT_EQ(untyped->dropLevels, typed->dropLevels);
     EXPECT_EQ(untyped->cost, typed->cost);
     EXPECT_EQ(untyped->grade, typed->grade);
-    EXPECT_TRUE(At<GameData::LevelRecord>(*Table("eager-untyped-members"), 1));
+    EXPECT_TRUE(At<GameData::LevelRecord>(Table("eager-untyped-members"), 1));
 }
 
 TEST_F(BuilderTest, TableValuesThatAreNoRecordsAreDecodedValuesOrNone) {
     const auto table = Table("eager-all-records");
-    const auto boxed = At<Nrbf::DecodedValue>(*table, -5);
+    const auto boxed = At<Nrbf::DecodedValue>(table, -5);
     ASSERT_TRUE(boxed);
     EXPECT_EQ(boxed->Get().AsInt32(), 5);
-    EXPECT_EQ(At<Nrbf::DecodedValue>(*table, 7)->Get().AsString(), "不是记录");
-    EXPECT_FALSE(At<Nrbf::Record>(*table, 8));
-    const auto probe = At<Nrbf::DecodedValue>(*table, 1);
+    EXPECT_EQ(At<Nrbf::DecodedValue>(table, 7)->Get().AsString(), "不是记录");
+    EXPECT_FALSE(At<Nrbf::Record>(table, 8));
+    const auto probe = At<Nrbf::DecodedValue>(table, 1);
     ASSERT_TRUE(probe);
     EXPECT_EQ(probe->Get().AsObject().ClassName(), "GameData.ProbeRecord");
 }
@@ -141,7 +142,7 @@ TEST_F(BuilderTest, TableValuesThatAreNoRecordsAreDecodedValuesOrNone) {
 struct Node : Nrbf::Record {
     std::int32_t id = 0;
     std::weak_ptr<Node> self;
-    std::shared_ptr<Node> next;
+    Nrbf::Link<Node> next;
 };
 
 PayloadWriter NodePayload() {
@@ -171,7 +172,7 @@ TEST(Builder, CyclesEndAndKeepTheirIdentity) {
     EXPECT_FALSE(node->next);
 }
 
-TEST(Builder, LongChainsOfObjectsAreBoundedByTheDepthSetting) {
+TEST(Builder, LongChainsOfObjectsCostNoDepth) {
     Nrbf::Registry registry;
     RegisterNode(registry);
     auto chain = [](int length) {
@@ -186,13 +187,12 @@ TEST(Builder, LongChainsOfObjectsAreBoundedByTheDepthSetting) {
         }
         return w.End().bytes;
     };
-    EXPECT_NO_THROW(Nrbf::Deserializer(registry).Deserialize(chain(30)));
-    try {
-        Nrbf::Deserializer(registry).Deserialize(chain(100));
-        FAIL();
-    } catch (const Base::FormatException& e) {
-        EXPECT_NE(std::string(e.what()).find("objects nested deeper than 64"), std::string::npos) << e.what();
-    }
+    const auto head = std::dynamic_pointer_cast<Node>(Nrbf::Deserializer(registry).Deserialize(chain(1000)));
+    ASSERT_TRUE(head);
+    int length = 1;
+    for (const Node* n = head.get(); n->next; n = n->next.get())
+        ++length;
+    EXPECT_EQ(length, 1000);
 }
 
 TEST(Builder, ManyConversionsOfOneSharedArrayAreBounded) {
@@ -270,7 +270,7 @@ TEST(Builder, DictionariesReadIntoMapsAndRejectRepeatedKeys) {
     Nrbf::Builder builder(registry,
                           std::shared_ptr<const Nrbf::Payload>(payload.get(), [](const Nrbf::Payload*) {}));
     std::map<std::string, std::shared_ptr<Nrbf::Record>> byName;
-    builder.Convert(payload->Root(), byName, {nullptr, "root"});
+    builder.BuildInto(payload->Root(), byName);
     const Json expected = ExpectedFor("eager-root-string-keys");
     EXPECT_EQ(byName.size(), expected["rootValue"]["KeyValuePairs"]["$values"].size());
     for (const auto& [name, record] : byName)

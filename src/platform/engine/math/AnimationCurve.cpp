@@ -14,7 +14,6 @@ bool EarlierTime(const Keyframe& a, const Keyframe& b) {
 }
 
 float Hermite(const Keyframe& left, const Keyframe& right, float time) {
-    if (!std::isfinite(left.outTangent) || !std::isfinite(right.inTangent)) return left.value;
     const float span = right.time - left.time;
     const float t = (time - left.time) / span;
     const float t2 = t * t;
@@ -23,6 +22,48 @@ float Hermite(const Keyframe& left, const Keyframe& right, float time) {
     const float m1 = right.inTangent * span;
     return (2.0f * t3 - 3.0f * t2 + 1.0f) * left.value + (t3 - 2.0f * t2 + t) * m0 + (t3 - t2) * m1 +
            (-2.0f * t3 + 3.0f * t2) * right.value;
+}
+
+double Bezier(double p0, double p1, double p2, double p3, double u) {
+    const double v = 1.0 - u;
+    return v * v * v * p0 + 3.0 * v * v * u * p1 + 3.0 * v * u * u * p2 + u * u * u * p3;
+}
+
+double BezierSlope(double p0, double p1, double p2, double p3, double u) {
+    const double v = 1.0 - u;
+    return 3.0 * v * v * (p1 - p0) + 6.0 * v * u * (p2 - p1) + 3.0 * u * u * (p3 - p2);
+}
+
+// A weighted segment is the cubic Bezier whose inner control points sit a weight's share of the segment
+// along each tangent. Its time rises monotonically with the curve parameter, which Newton steps find;
+// a step that leaves the bracket around the answer halves the bracket instead.
+float WeightedBezier(const Keyframe& left, const Keyframe& right, float time) {
+    const double span = right.time - left.time;
+    const double w0 = left.outWeighted() ? std::clamp(left.outWeight, 0.0f, 1.0f) : Keyframe::kDefaultWeight;
+    const double w1 = right.inWeighted() ? std::clamp(right.inWeight, 0.0f, 1.0f) : Keyframe::kDefaultWeight;
+    const double x1 = w0;
+    const double x2 = 1.0 - w1;
+    const double target = (time - left.time) / span;
+    double low = 0.0;
+    double high = 1.0;
+    double u = target;
+    for (int i = 0; i < 64; ++i) {
+        const double error = Bezier(0.0, x1, x2, 1.0, u) - target;
+        if (std::fabs(error) < 1e-12) break;
+        (error < 0.0 ? low : high) = u;
+        const double slope = BezierSlope(0.0, x1, x2, 1.0, u);
+        const double next = slope > 0.0 ? u - error / slope : low;
+        u = next > low && next < high ? next : 0.5 * (low + high);
+    }
+    const double y1 = left.value + left.outTangent * w0 * span;
+    const double y2 = right.value - right.inTangent * w1 * span;
+    return static_cast<float>(Bezier(left.value, y1, y2, right.value, u));
+}
+
+float Segment(const Keyframe& left, const Keyframe& right, float time) {
+    if (!std::isfinite(left.outTangent) || !std::isfinite(right.inTangent)) return left.value;
+    if (left.outWeighted() || right.inWeighted()) return WeightedBezier(left, right, time);
+    return Hermite(left, right, time);
 }
 
 void CheckIndex(int32_t index, std::size_t count) {
@@ -57,7 +98,7 @@ float AnimationCurve::Evaluate(float time) const {
     if (!(time > keys_.front().time)) return keys_.front().value;
     if (time >= keys_.back().time) return keys_.back().value;
     const auto right = std::upper_bound(keys_.begin(), keys_.end(), Keyframe(time, 0.0f), EarlierTime);
-    return Hermite(*(right - 1), *right, time);
+    return Segment(*(right - 1), *right, time);
 }
 
 int32_t AnimationCurve::AddKey(const Keyframe& key) {

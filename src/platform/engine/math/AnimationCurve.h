@@ -8,8 +8,9 @@
 
 namespace Engine {
 
-// A curve through keys ordered by time, cubic Hermite between neighbours, holding the first key's value
-// before it and the last key's value after it. An empty curve evaluates to 0.
+// A curve through keys ordered by time, cubic Hermite between neighbours (a cubic Bezier shaped by the
+// weights where a key side is weighted), holding the first key's value before it and the last key's
+// value after it. An empty curve evaluates to 0.
 class KX_API AnimationCurve {
 public:
     AnimationCurve() = default;

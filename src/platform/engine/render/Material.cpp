@@ -22,7 +22,9 @@ std::shared_ptr<Material> Material::CopyOf(const Material& source) {
     copy->renderQueue_ = source.renderQueue_;
     copy->colors_ = source.colors_;
     copy->floats_ = source.floats_;
+    copy->vectors_ = source.vectors_;
     copy->textures_ = source.textures_;
+    copy->keywords_ = source.keywords_;
     return copy;
 }
 
@@ -36,13 +38,22 @@ float Material::GetFloat(std::int32_t id) const {
     return it == floats_.end() ? 0.0f : it->second;
 }
 
+Vector4 Material::GetVector(std::int32_t id) const {
+    const auto it = vectors_.find(id);
+    return it == vectors_.end() ? Vector4::zero() : it->second;
+}
+
 std::shared_ptr<Texture2D> Material::GetTexture(std::int32_t id) const {
     const auto it = textures_.find(id);
     return it == textures_.end() ? nullptr : it->second;
 }
 
 bool Material::HasProperty(std::int32_t id) const {
-    return colors_.count(id) || floats_.count(id) || textures_.count(id);
+    return colors_.count(id) || floats_.count(id) || vectors_.count(id) || textures_.count(id);
+}
+
+void Material::DisableKeyword(std::string_view keyword) {
+    keywords_.erase(std::string(keyword));
 }
 
 } // namespace Engine

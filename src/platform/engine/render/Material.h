@@ -1,13 +1,16 @@
 #pragma once
-// A shader with property values (colours, floats, textures) by property id.
+// A shader with property values (colours, floats, vectors, textures) by property id, and the shader
+// keywords switched on for it.
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
 #include "platform/base/Export.h"
 #include "platform/engine/math/Color.h"
+#include "platform/engine/math/Vector4.h"
 #include "platform/engine/render/Shader.h"
 
 namespace Engine {
@@ -40,11 +43,23 @@ public:
     void SetTexture(std::string_view name, std::shared_ptr<Texture2D> value) {
         SetTexture(Shader::PropertyToID(name), std::move(value));
     }
+    void SetVector(std::int32_t id, Vector4 value) { vectors_[id] = value; }
+    void SetVector(std::string_view name, Vector4 value) { SetVector(Shader::PropertyToID(name), value); }
+    // Unset vectors read as zero.
+    Vector4 GetVector(std::int32_t id) const;
+    Vector4 GetVector(std::string_view name) const { return GetVector(Shader::PropertyToID(name)); }
     std::shared_ptr<Texture2D> GetTexture(std::int32_t id) const;
     std::shared_ptr<Texture2D> GetTexture(std::string_view name) const {
         return GetTexture(Shader::PropertyToID(name));
     }
     bool HasProperty(std::int32_t id) const;
+
+    void EnableKeyword(std::string_view keyword) { keywords_.emplace(keyword); }
+    void DisableKeyword(std::string_view keyword);
+    bool IsKeywordEnabled(std::string_view keyword) const {
+        return keywords_.count(std::string(keyword)) > 0;
+    }
+    const std::set<std::string>& shaderKeywords() const noexcept { return keywords_; }
 
 private:
     std::shared_ptr<Shader> shader_;
@@ -52,7 +67,9 @@ private:
     std::int32_t renderQueue_ = 3000;
     std::unordered_map<std::int32_t, Color> colors_;
     std::unordered_map<std::int32_t, float> floats_;
+    std::unordered_map<std::int32_t, Vector4> vectors_;
     std::unordered_map<std::int32_t, std::shared_ptr<Texture2D>> textures_;
+    std::set<std::string> keywords_;
 };
 
 } // namespace Engine

@@ -3,13 +3,16 @@
 #include "platform/engine/core/ComponentRegistry.h"
 #include "platform/engine/render/Camera.h"
 #include "platform/engine/render/Material.h"
+#include "platform/engine/render/MeshRenderer.h"
 #include "platform/engine/render/Sprite.h"
+#include "platform/engine/render/SpriteRenderer.h"
 #include "platform/engine/render/Texture2D.h"
 #include "platform/engine/scenefile/SceneFields.h"
 #include "platform/engine/scenefile/SceneFile.h"
 #include "platform/engine/text/FontAsset.h"
 #include "platform/engine/text/InputField.h"
 #include "platform/engine/text/SpriteAsset.h"
+#include "platform/engine/text/Text.h"
 #include "platform/engine/text/TextLabel.h"
 #include "platform/engine/ui/Canvas.h"
 #include "platform/engine/ui/CanvasGroup.h"
@@ -212,6 +215,24 @@ void SceneFile::RegisterEngineTypes() {
             .Property("alignment", &TextLabel::SetAlignment)
             .Property("enableWordWrapping", &TextLabel::SetEnableWordWrapping)
             .Property("spriteAsset", &TextLabel::SetSpriteAsset);
+
+        ComponentRegistry::Register<Text>("Text");
+        SceneFieldTable<Text>("Text")
+            .Base("MaskableGraphic")
+            .Property("text", &Text::SetText)
+            .Property("font", &Text::SetFont)
+            .Property("fontSize", &Text::SetFontSize);
+
+        SceneFieldTable<Renderer>("Renderer")
+            .Property("enabled", &Renderer::SetEnabled)
+            .Property("sharedMaterial", &Renderer::SetSharedMaterial);
+        ComponentRegistry::Register<MeshRenderer>("MeshRenderer");
+        SceneFieldTable<MeshRenderer>("MeshRenderer").Base("Renderer");
+        ComponentRegistry::Register<SpriteRenderer>("SpriteRenderer");
+        SceneFieldTable<SpriteRenderer>("SpriteRenderer")
+            .Base("Renderer")
+            .Property("sprite", &SpriteRenderer::SetSprite)
+            .Property("color", &SpriteRenderer::SetColor);
 
         ComponentRegistry::Register<InputField>("InputField");
         SceneFieldTable<InputField>("InputField")

@@ -2,7 +2,9 @@
 // How a scene file spells each kind of field value:
 //   numbers and bools as JSON numbers and bools; texts as strings;
 //   Vector2/Vector3 as [x, y(, z)], Color as [r, g, b(, a)], Rect as [x, y, width, height];
-//   enumerations by name (or by number);
+//   enumerations by name (or by number); lists as arrays of their items;
+//   an animation curve as an array of keys {"time", "value", "inTangent", "outTangent", "inWeight",
+//   "outWeight", "weightedMode"} (time and value required);
 //   a component or an object as {"object": path}, with path "." (the object being read), "./a/b"
 //   (below it) or "Root/a/b" (from a root object of the file); null for none;
 //   assets (sprites, textures, materials, fonts, sprite assets) by their resource path, null for none.
@@ -21,6 +23,7 @@
 #include "platform/base/Export.h"
 #include "platform/engine/core/GameObject.h"
 #include "platform/engine/core/Object.h"
+#include "platform/engine/math/AnimationCurve.h"
 #include "platform/engine/math/Color.h"
 #include "platform/engine/math/Rect.h"
 #include "platform/engine/math/Vector2.h"
@@ -116,6 +119,56 @@ template <class E> struct SceneValue<E, std::enable_if_t<std::is_enum_v<E>>> {
             SceneValueError(reader, "'" + name + "' is not a known value");
         }
         SceneValueError(reader, "expected a value name");
+    }
+};
+
+template <> struct SceneEnumNames<WeightedMode> {
+    static const std::vector<std::pair<std::string, WeightedMode>>& Get() {
+        static const std::vector<std::pair<std::string, WeightedMode>> names{{"None", WeightedMode::None},
+                                                                             {"In", WeightedMode::In},
+                                                                             {"Out", WeightedMode::Out},
+                                                                             {"Both", WeightedMode::Both}};
+        return names;
+    }
+};
+
+template <class T> struct SceneValue<std::vector<T>> {
+    static std::vector<T> Read(const nlohmann::json& value, const SceneReader& reader) {
+        if (!value.is_array()) SceneValueError(reader, "expected an array");
+        std::vector<T> out;
+        out.reserve(value.size());
+        for (const auto& item : value)
+            out.push_back(SceneValue<T>::Read(item, reader));
+        return out;
+    }
+};
+
+template <> struct SceneValue<AnimationCurve> {
+    static AnimationCurve Read(const nlohmann::json& value, const SceneReader& reader) {
+        if (!value.is_array()) SceneValueError(reader, "expected an array of curve keys");
+        std::vector<Keyframe> keys;
+        for (const auto& item : value) {
+            if (!item.is_object() || !item.contains("time") || !item.contains("value"))
+                SceneValueError(reader, "a curve key needs \"time\" and \"value\"");
+            Keyframe key;
+            for (const auto& [name, field] : item.items()) {
+                if (name == "weightedMode") {
+                    key.weightedMode = SceneValue<WeightedMode>::Read(field, reader);
+                    continue;
+                }
+                float* target = name == "time"         ? &key.time
+                                : name == "value"      ? &key.value
+                                : name == "inTangent"  ? &key.inTangent
+                                : name == "outTangent" ? &key.outTangent
+                                : name == "inWeight"   ? &key.inWeight
+                                : name == "outWeight"  ? &key.outWeight
+                                                       : nullptr;
+                if (!target) SceneValueError(reader, "unknown curve key member '" + name + "'");
+                *target = SceneValue<float>::Read(field, reader);
+            }
+            keys.push_back(key);
+        }
+        return AnimationCurve(std::move(keys));
     }
 };
 

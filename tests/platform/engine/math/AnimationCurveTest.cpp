@@ -82,3 +82,36 @@ TEST(AnimationCurve, MoveAndRemoveKeys) {
     EXPECT_EQ(curve.length(), 2);
     EXPECT_THROW(curve.RemoveKey(2), Base::IndexOutOfRangeException);
 }
+
+TEST(AnimationCurve, WeightedKeysBendTheSegmentAsABezier) {
+    // Out tangent 2 at (0, 0), flat at (1, 0). Unweighted, Hermite at 0.75: 0.046875 * 2 = 0.09375.
+    // Out weight 1, the other side unweighted (1/3): control points (0, 0), (1, 2), (2/3, 0), (1, 0).
+    // The parameter 1/2 gives time (0 + 3 * 1 + 3 * 2/3 + 1) / 8 = 0.75 and value
+    // (0 + 3 * 2 + 0 + 0) / 8 = 0.75.
+    Keyframe pulled(0, 0, 0, 2);
+    pulled.outWeight = 1;
+    pulled.weightedMode = WeightedMode::Out;
+    const AnimationCurve plain{Keyframe(0, 0, 0, 2), Keyframe(1, 0, 0, 0)};
+    const AnimationCurve weighted{pulled, Keyframe(1, 0, 0, 0)};
+    EXPECT_FLOAT_EQ(plain.Evaluate(0.75f), 0.09375f);
+    EXPECT_NEAR(weighted.Evaluate(0.75f), 0.75f, 1e-6);
+    EXPECT_FLOAT_EQ(weighted.Evaluate(0), 0);
+    EXPECT_FLOAT_EQ(weighted.Evaluate(1), 0);
+    // Both weights 1 on the same keys: symmetric control times, so time 1/2 is the parameter 1/2.
+    const AnimationCurve both{Keyframe(0, 0, 0, 2, 1, 1), Keyframe(1, 0, 0, 0, 1, 1)};
+    EXPECT_NEAR(both.Evaluate(0.5f), 0.75f, 1e-5);
+}
+
+TEST(AnimationCurve, WeightsOfAThirdAreThePlainCurve) {
+    const float third = Keyframe::kDefaultWeight;
+    const AnimationCurve plain{Keyframe(0, 0, 0, 2), Keyframe(2, 4, 1, 0)};
+    AnimationCurve weighted{Keyframe(0, 0, 0, 2, third, third), Keyframe(2, 4, 1, 0, third, third)};
+    for (float t : {0.1f, 0.5f, 1.3f, 1.9f})
+        EXPECT_NEAR(weighted.Evaluate(t), plain.Evaluate(t), 1e-5) << t;
+    // Only the sides a key marks as weighted use their weights.
+    Keyframe outOnly(0, 0, 0, 2);
+    outOnly.outWeight = 1;
+    outOnly.inWeight = 0.9f;
+    outOnly.weightedMode = WeightedMode::In;
+    EXPECT_FLOAT_EQ((AnimationCurve{outOnly, Keyframe(1, 0)}.Evaluate(0.5f)), 0.25f);
+}
