@@ -16,9 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/base/Errors.h"
 #include "platform/base/Export.h"
-#include "platform/hotupdate/Errors.h"
 #include "platform/hotupdate/Type.h"
 
 namespace HotUpdate {
