@@ -30,10 +30,17 @@ constexpr const char* GameDll = "Assets/ResourcesAB/Code/Game.dll.bytes";
 constexpr const char* GamePdb = "Assets/ResourcesAB/Code/Game.pdb.bytes";
 constexpr const char* Hello = "Assets/ResourcesAB/Game/hello.txt";
 
-std::vector<uint8_t> ImageFile(const std::string& file) {
-    std::ifstream in(std::string(KX_BINARY_DIR) + "/images/" + file, std::ios::binary);
-    EXPECT_TRUE(in) << file << " is not built";
-    return {std::istreambuf_iterator<char>(in), {}};
+// The images do not change while the tests run; each is read once.
+const std::vector<uint8_t>& ImageFile(const std::string& file) {
+    static std::map<std::string, std::vector<uint8_t>> read;
+    auto& bytes = read[file];
+    if (bytes.empty()) {
+        std::ifstream in(std::string(KX_BINARY_DIR) + "/images/" + file, std::ios::binary | std::ios::ate);
+        EXPECT_TRUE(in) << file << " is not built";
+        bytes.resize(static_cast<size_t>(in.tellg()));
+        in.seekg(0).read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    return bytes;
 }
 
 std::vector<uint8_t> Bytes(std::string_view text) {

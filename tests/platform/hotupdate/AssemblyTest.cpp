@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
 
 #include "platform/engine/async/Task.h"
@@ -16,10 +17,17 @@ namespace {
 
 using HotUpdate::Assembly;
 
-std::vector<uint8_t> ImageFile(const std::string& file) {
-    std::ifstream in(std::string(KX_BINARY_DIR) + "/images/" + file, std::ios::binary);
-    EXPECT_TRUE(in) << file << " is not built";
-    return {std::istreambuf_iterator<char>(in), {}};
+// The images do not change while the tests run; each is read once.
+const std::vector<uint8_t>& ImageFile(const std::string& file) {
+    static std::map<std::string, std::vector<uint8_t>> read;
+    auto& bytes = read[file];
+    if (bytes.empty()) {
+        std::ifstream in(std::string(KX_BINARY_DIR) + "/images/" + file, std::ios::binary | std::ios::ate);
+        EXPECT_TRUE(in) << file << " is not built";
+        bytes.resize(static_cast<size_t>(in.tellg()));
+        in.seekg(0).read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    return bytes;
 }
 
 std::shared_ptr<const Assembly> LoadImage(const std::string& name) {
