@@ -30,7 +30,7 @@ MemoryFile::MemoryFile(const std::string& name, std::span<const uint8_t> bytes) 
 }
 
 MemoryFile::~MemoryFile() {
-    if (fd_ >= 0) close(fd_);
+    if (fd_ >= 0 && !keepOpen_) close(fd_);
 }
 
 std::string MemoryFile::path() const {

@@ -18,11 +18,12 @@ public:
 
     int descriptor() const noexcept { return fd_; }
     // Keeps the file open for the rest of the process.
-    void KeepOpen() noexcept { fd_ = -1; }
+    void KeepOpen() noexcept { keepOpen_ = true; }
     std::string path() const;
 
 private:
     int fd_ = -1;
+    bool keepOpen_ = false;
 };
 
 } // namespace HotUpdate::detail

@@ -22,6 +22,23 @@ std::span<const uint8_t> Checked(const std::string& name, std::span<const uint8_
     return bytes;
 }
 
+// Where the loader placed the object it knows by `path`; dl_iterate_phdr is there on glibc and bionic alike.
+uintptr_t LoadBias(const std::string& path) {
+    struct Search {
+        const char* path;
+        uintptr_t bias = 0;
+    } search{path.c_str()};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            auto* s = static_cast<Search*>(data);
+            if (!info->dlpi_name || std::strcmp(info->dlpi_name, s->path) != 0) return 0;
+            s->bias = info->dlpi_addr;
+            return 1;
+        },
+        &search);
+    return search.bias;
+}
+
 } // namespace
 
 SharedObject::SharedObject(const std::string& name, std::span<const uint8_t> bytes, int flags)
@@ -34,8 +51,7 @@ SharedObject::SharedObject(const std::string& name, std::span<const uint8_t> byt
     }
     // Never closed, so its path is never reused while the loader knows it.
     file_.KeepOpen();
-    link_map* map = nullptr;
-    if (dlinfo(handle_, RTLD_DI_LINKMAP, &map) == 0 && map) bias_ = map->l_addr;
+    bias_ = LoadBias(file_.path());
 
     ElfW(Ehdr) header;
     std::memcpy(&header, bytes.data(), sizeof header);
