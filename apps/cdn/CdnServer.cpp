@@ -3,18 +3,25 @@
 #include <iostream>
 
 #include "LenientServer.h"
+#include "StaticFiles.h"
 
 #include "platform/base/Errors.h"
 
 namespace {
 
-// Crash reports are small; anything larger is refused before it is read.
-constexpr std::size_t MaximumReportBytes = 1 << 20;
+// One SO_REUSEADDR, for quick restarts; never SO_REUSEPORT, which would let a second server share a
+// port that another one holds and split its connections.
+void ExclusivePort(socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+}
 
 } // namespace
 
 CdnServer::CdnServer(CdnSettings settings)
-    : settings_(std::move(settings)), server_(std::make_unique<LenientServer>()) {}
+    : settings_(std::move(settings)), server_(std::make_unique<LenientServer>()) {
+    server_->set_socket_options(ExclusivePort);
+}
 
 CdnServer::~CdnServer() = default;
 
@@ -42,14 +49,18 @@ bool CdnServer::Bind() {
         std::cerr << "kx-cdn: cannot open the crash log " << settings_.crashLog << "\n";
         return false;
     }
-    if (settings_.content && !server_->set_mount_point("/content", settings_.content->string())) {
-        std::cerr << "kx-cdn: the content folder " << *settings_.content << " does not exist\n";
-        return false;
+    if (settings_.content) {
+        if (!std::filesystem::is_directory(*settings_.content)) {
+            std::cerr << "kx-cdn: the content folder " << *settings_.content << " does not exist\n";
+            return false;
+        }
+        content_ = std::make_unique<StaticFiles>(*settings_.content, "/content");
+        server_->Get("/content/.*", [this](const httplib::Request& q, httplib::Response& r) { content_->Serve(q, r); });
     }
-    server_->set_payload_max_length(MaximumReportBytes);
     server_->Get(settings_.lookupPath,
                  [this](const httplib::Request& q, httplib::Response& r) { Lookup(q, r); });
-    server_->Post("/crash", [this](const httplib::Request& q, httplib::Response& r) { CrashReport(q, r); });
+    server_->Post("/crash", [this](const httplib::Request& q, httplib::Response& r,
+                                   const httplib::ContentReader& reader) { CrashReport(q, r, reader); });
     server_->set_logger([this](const httplib::Request& q, const httplib::Response& r) { LogRequest(q, r); });
     return true;
 }
@@ -66,10 +77,32 @@ void CdnServer::Lookup(const httplib::Request&, httplib::Response& response) {
     response.set_content(Json::Serialize(settings_.answer), "application/json");
 }
 
-void CdnServer::CrashReport(const httplib::Request& request, httplib::Response& response) {
+void CdnServer::CrashReport(const httplib::Request& request, httplib::Response& response,
+                            const httplib::ContentReader& reader) {
+    // The limit holds for the bytes received, however they are framed (length, chunks, a form).
+    std::string body;
+    bool tooLarge = false;
+    auto receive = [&](const char* data, std::size_t length) {
+        if (body.size() + length > MaximumReportBytes) {
+            tooLarge = true;
+            return false;
+        }
+        body.append(data, length);
+        return true;
+    };
+    if (request.is_multipart_form_data())
+        reader([](const httplib::MultipartFormData&) { return true; }, receive);
+    else
+        reader(receive);
+    if (tooLarge) {
+        response.status = 413;
+        response.set_content("a crash report is at most " + std::to_string(MaximumReportBytes) + " bytes\n",
+                             "text/plain");
+        return;
+    }
     Json::Value report;
     try {
-        report = Json::Parse(request.body);
+        report = Json::Parse(body);
     } catch (const Base::FormatException& e) {
         response.status = 400;
         response.set_content(std::string(e.what()) + "\n", "text/plain");
@@ -89,5 +122,5 @@ void CdnServer::CrashReport(const httplib::Request& request, httplib::Response& 
 void CdnServer::LogRequest(const httplib::Request& request, const httplib::Response& response) {
     std::lock_guard lock(mutex_);
     std::cout << request.method << ' ' << request.target << " -> " << response.status << " ("
-              << response.body.size() << " bytes)" << std::endl;
+              << (response.body.empty() ? response.content_length_ : response.body.size()) << " bytes)" << std::endl;
 }

@@ -2,6 +2,7 @@
 // The development content server: the lookup endpoint answers with a `CDN` record, a content folder is
 // served as static files under "/content", and crash reports POSTed to "/crash" are kept one JSON
 // object per line. Every request is logged on standard output.
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -12,9 +13,11 @@
 #include "launcher/CDN.h"
 
 class LenientServer;
+class StaticFiles;
 namespace httplib {
 struct Request;
 struct Response;
+class ContentReader;
 } // namespace httplib
 
 struct CdnSettings {
@@ -30,6 +33,9 @@ struct CdnSettings {
 
 class CdnServer {
 public:
+    // Crash reports larger than this are refused with 413, however they are sent.
+    static constexpr std::size_t MaximumReportBytes = 1 << 20;
+
     explicit CdnServer(CdnSettings settings);
     ~CdnServer();
     CdnServer(const CdnServer&) = delete;
@@ -48,11 +54,13 @@ public:
 
 private:
     void Lookup(const httplib::Request& request, httplib::Response& response);
-    void CrashReport(const httplib::Request& request, httplib::Response& response);
+    void CrashReport(const httplib::Request& request, httplib::Response& response,
+                     const httplib::ContentReader& reader);
     void LogRequest(const httplib::Request& request, const httplib::Response& response);
 
     CdnSettings settings_;
     std::unique_ptr<LenientServer> server_;
+    std::unique_ptr<StaticFiles> content_;
     int port_ = 0;
     std::mutex mutex_; // standard output and the crash log
     std::ofstream crashLog_;

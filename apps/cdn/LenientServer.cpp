@@ -7,11 +7,15 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <string>
+#include <string_view>
 
 namespace {
 
 constexpr int TimeoutMilliseconds = 5000;
+constexpr const char* HiddenRange = "X-Kx-Range";
 
 std::string Address(const sockaddr_storage& address, int& port) {
     char text[INET6_ADDRSTRLEN] = {};
@@ -66,7 +70,7 @@ public:
     socket_t socket() const override { return sock_; }
 
 private:
-    enum class Part { Method, Target, Rest, Done };
+    enum class Part { Method, Target, Rest, Headers, Body };
 
     bool Wait(short events) const {
         pollfd entry{sock_, events, 0};
@@ -101,16 +105,33 @@ private:
             if (c == '?') queryStarted_ = true;
             break;
         case Part::Rest:
-            if (c == '\n') part_ = Part::Done;
+            if (c == '\n') part_ = Part::Headers;
             break;
-        case Part::Done:
+        case Part::Headers:
+            line_ += c;
+            if (c == '\n') TakeHeaderLine();
+            return;
+        case Part::Body:
             break;
         }
         pending_ += c;
     }
 
+    // The library answers a Range header it cannot read with a bare 416 before any handler runs: it
+    // travels under another name and is put back for the handlers (see process_and_close_socket).
+    void TakeHeaderLine() {
+        if (line_ == "\r\n" || line_ == "\n") part_ = Part::Body;
+        constexpr std::string_view range = "range:";
+        const bool isRange = line_.size() >= range.size() &&
+                             std::equal(range.begin(), range.end(), line_.begin(),
+                                        [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+        pending_ += isRange ? std::string(HiddenRange) + line_.substr(range.size() - 1) : line_;
+        line_.clear();
+    }
+
     int sock_;
     std::string pending_;
+    std::string line_;
     Part part_ = Part::Method;
     bool queryStarted_ = false;
     std::string sentTarget_;
@@ -121,8 +142,14 @@ private:
 bool LenientServer::process_and_close_socket(socket_t sock) {
     RequestLineStream stream(sock);
     bool closed = false;
-    const bool served = process_request(
-        stream, true, closed, [&stream](httplib::Request& request) { request.target = stream.sentTarget(); });
+    // Ranges are the handlers' to answer (StaticFiles): the library's own would be applied on top.
+    const bool served = process_request(stream, true, closed, [&stream](httplib::Request& request) {
+        request.target = stream.sentTarget();
+        const auto hidden = request.headers.find(HiddenRange);
+        if (hidden == request.headers.end()) return;
+        request.headers.emplace("Range", hidden->second);
+        request.headers.erase(hidden);
+    });
     shutdown(sock, SHUT_RDWR);
     close(sock);
     return served;

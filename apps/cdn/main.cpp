@@ -43,7 +43,9 @@ int main(int argc, char** argv) {
     app.add_option("--lookup", settings.lookupPath, "path of the lookup endpoint")->capture_default_str();
     app.add_option("--content", content, "folder served as static files under /content")
         ->check(CLI::ExistingDirectory);
-    app.add_option("--crash-log", settings.crashLog, "file the crash reports are appended to, one per line")
+    app.add_option("--crash-log", settings.crashLog,
+                   "file the crash reports (POST /crash, JSON, at most " +
+                       std::to_string(CdnServer::MaximumReportBytes) + " bytes each) are appended to, one per line")
         ->capture_default_str();
     app.add_option("--error-code", settings.answer.ErrorCode, "lookup answer: ErrorCode")
         ->capture_default_str();

@@ -3,12 +3,18 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <iostream>
+#include <thread>
 
 #include "platform/zip/Gzip.h"
+#include "packaging/CdnPruner.h"
 #include "packaging/ManifestSigner.h"
 #include "packaging/PackageBuilder.h"
+#include "packaging/StagingFolders.h"
 #include "packaging/UnCompressService.h"
 #include "platform/engine/log/Debug.h"
 #include "platform/packages/FileIO.h"
@@ -46,9 +52,26 @@ void PrintManifest(const fs::path& path) {
                    manifest.Bundles()[manifest.AssetBundle(i)].fileName);
 }
 
+// SIGINT and SIGTERM are taken by one thread, which removes the staging folders before the process ends:
+// a stopped build leaves the published files as they were and nothing else.
+void RemoveStagingOnStop() {
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+    std::thread([stops] {
+        int signal = 0;
+        sigwait(&stops, &signal);
+        RemoveStagingFolders();
+        _exit(128 + signal);
+    }).detach();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    RemoveStagingOnStop();
     CLI::App app{"kx-pack: builds, prints and signs asset packages"};
     app.require_subcommand(1);
 
@@ -74,12 +97,15 @@ int main(int argc, char** argv) {
     sign->add_option("manifest", signedFile, "manifest file")->required();
     sign->add_option("--key", signingKey, "Ed25519 private key (PEM)")->required();
 
+    fs::path prunedCdn;
+    int keep = 0;
+    auto* prune = app.add_subcommand("prune", "remove from a CDN output what no kept version names");
+    prune->add_option("cdn", prunedCdn, "CDN output folder")->required();
+    prune->add_option("--keep", keep, "versions kept per package, the live one included")->required();
+
     CLI11_PARSE(app, argc, argv);
     try {
         if (*build) {
-            if (options.cdnOutput.empty() && options.streamingAssetsOutput.empty() &&
-                options.editorOutput.empty())
-                throw std::runtime_error("choose at least one output: --cdn, --streaming-assets or --editor");
             // The compression's log line is for the app's log; the tool prints its own report.
             Engine::Debug::SetConsoleEnabled(false);
             auto description = PackageDescription::Parse(ReadText(descriptionFile));
@@ -95,6 +121,11 @@ int main(int argc, char** argv) {
                            ManifestSigner(*options.signingKeyPem).PublicKeyHex());
         } else if (*inspect) {
             PrintManifest(inspected);
+        } else if (*prune) {
+            const auto result = PruneCdn(prunedCdn, keep);
+            for (const auto& path : result.removed)
+                fmt::print("removed {}\n", path.string());
+            fmt::print("{} files removed\n", result.removed.size());
         } else if (*sign) {
             std::string pem = ReadText(signingKey);
             auto signature = SignManifestFile(signedFile, pem);

@@ -11,7 +11,9 @@
 #include "packaging/CompressService.h"
 #include "packaging/ManifestSigner.h"
 #include "packaging/StreamingAssetsDefine.h"
+#include "packaging/internal/OutputFolder.h"
 #include "platform/base/Errors.h"
+#include "platform/base/Utf16.h"
 #include "platform/packages/AssetPackage.h"
 #include "platform/packages/FileIO.h"
 #include "platform/packages/ManifestSignature.h"
@@ -25,25 +27,6 @@ std::span<const uint8_t> AsBytes(const std::string& text) {
     return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
 
-class Output {
-public:
-    explicit Output(std::vector<fs::path>& written) : written_(written) {}
-
-    void Bytes(const fs::path& path, std::span<const uint8_t> bytes) {
-        std::string error = PackSys::WriteFileAtomically(path, bytes);
-        if (!error.empty()) throw Base::IOException(error);
-        written_.push_back(path);
-    }
-    void Copy(const fs::path& from, const fs::path& to) {
-        fs::create_directories(to.parent_path());
-        fs::copy_file(from, to, fs::copy_options::overwrite_existing);
-        written_.push_back(to);
-    }
-
-private:
-    std::vector<fs::path>& written_;
-};
-
 struct Asset {
     std::string address;
     fs::path file;
@@ -55,10 +38,14 @@ std::vector<Asset> ListAssets(const fs::path& folder) {
     for (const auto& item : fs::recursive_directory_iterator(folder)) {
         if (!item.is_regular_file()) continue;
         std::string address = item.path().lexically_relative(folder).generic_string();
+        // Addresses are UTF-8 in the manifest; a name in another encoding would not read back.
+        if (!Base::IsValidUtf8(address))
+            throw Base::ArgumentException("asset file name is not UTF-8: " + item.path().string());
         if (!PackSys::IsSafeAssetAddress(address))
             throw Base::ArgumentException("unsafe asset path: " + address);
         assets.push_back({address, item.path()});
     }
+    if (assets.empty()) throw Base::ArgumentException("the asset folder " + folder.string() + " holds no assets");
     std::sort(assets.begin(), assets.end(),
               [](const Asset& a, const Asset& b) { return a.address < b.address; });
     return assets;
@@ -71,30 +58,10 @@ struct BuiltBundle {
     PackSys::BundleInfo info;
 };
 
-class StagingFolder {
-public:
-    StagingFolder() {
-        std::string pattern = (fs::temp_directory_path() / "kx-pack-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw Base::IOException("cannot create a staging folder");
-        path_ = pattern;
-    }
-    ~StagingFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-void WriteManifest(Output& out, const fs::path& path, const std::vector<uint8_t>& bytes,
+void WriteManifest(OutputFolder& out, const std::string& name, const std::vector<uint8_t>& bytes,
                    const std::optional<ManifestSigner>& signer) {
-    out.Bytes(path, bytes);
-    if (signer) {
-        auto signature = signer->Sign(bytes);
-        out.Bytes(path.string() + PackSys::SignatureSuffix, signature);
-    }
+    out.Bytes(name, bytes);
+    if (signer) out.Bytes(name + PackSys::SignatureSuffix, signer->Sign(bytes));
 }
 
 } // namespace
@@ -104,6 +71,8 @@ BuildResult BuildPackage(const PackageDescription& description, const BuildOptio
         options.packageVersion.empty() ? description.packageVersion : options.packageVersion;
     if (!PackSys::IsSafeName(version))
         throw Base::ArgumentException("the package needs a valid version, not \"" + version + "\"");
+    if (options.cdnOutput.empty() && options.streamingAssetsOutput.empty() && options.editorOutput.empty())
+        throw Base::ArgumentException("choose at least one output: --cdn, --streaming-assets or --editor");
     const std::string& name = description.packageName;
     std::optional<ManifestSigner> signer;
     if (options.signingKeyPem) signer.emplace(*options.signingKeyPem);
@@ -134,10 +103,22 @@ BuildResult BuildPackage(const PackageDescription& description, const BuildOptio
             (unmatched.size() > 1 ? " (and " + std::to_string(unmatched.size() - 1) + " more)" : ""));
     std::erase_if(bundles, [](const BuiltBundle& b) { return b.entries.empty(); });
 
-    StagingFolder staging;
+    BuildResult result;
+    const bool packs = !options.cdnOutput.empty() || !options.streamingAssetsOutput.empty();
+    std::optional<OutputFolder> cdn, builtin, editor;
+    if (!options.cdnOutput.empty())
+        cdn.emplace(options.cdnOutput, OutputFolder::Kind::Immutable, result.written);
+    if (!options.streamingAssetsOutput.empty())
+        builtin.emplace(options.streamingAssetsOutput / StreamingAssetsDefine::RootFolderName / name,
+                        OutputFolder::Kind::Replaceable, result.written);
+    if (!options.editorOutput.empty())
+        editor.emplace(options.editorOutput, OutputFolder::Kind::Replaceable, result.written);
+
+    // Bundles are written once, into the staging folder of the first output.
+    OutputFolder& first = cdn ? *cdn : builtin ? *builtin : *editor;
     PackSys::PackageManifest manifest(name, version);
     for (auto& bundle : bundles) {
-        bundle.staged = staging.path() / (bundle.rule->name + ".bundle");
+        bundle.staged = first.StagingFile();
         auto written =
             WriteBundle(bundle.staged, bundle.entries, description.bundleOffset, description.scrambleByte);
         bundle.info.fileName =
@@ -154,45 +135,49 @@ BuildResult BuildPackage(const PackageDescription& description, const BuildOptio
     const std::string versionFile = PackSys::AssetPackage::VersionFileName(name);
     const std::string manifestFile = PackSys::AssetPackage::ManifestFileName(name, version);
 
-    BuildResult result;
-    Output out(result.written);
-    if (!options.cdnOutput.empty() || !options.streamingAssetsOutput.empty()) {
+    if (packs) {
         const std::vector<uint8_t> compressed = CompressService().ProcessManifest(serialized);
-        auto writePackage = [&](const fs::path& folder, bool onlyBuildin) {
+        // Bundles, then the manifest, then the version file: a client that reads the version file finds
+        // everything it names.
+        std::vector<uint8_t> signature;
+        if (signer) {
+            const auto signed_ = signer->Sign(compressed);
+            signature.assign(signed_.begin(), signed_.end());
+        }
+        auto writePackage = [&](OutputFolder& out, bool onlyBuildin) {
+            out.ExpectPublishable(manifestFile, compressed);
+            if (signer) out.ExpectPublishable(manifestFile + PackSys::SignatureSuffix, signature);
             for (const auto& bundle : bundles)
                 if (!onlyBuildin || bundle.rule->buildin)
-                    out.Copy(bundle.staged, folder / bundle.info.fileName);
-            WriteManifest(out, folder / manifestFile, compressed, signer);
-            out.Bytes(folder / versionFile, AsBytes(version));
+                    out.Bundle(bundle.info.fileName, bundle.staged, bundle.info.fileSize, bundle.info.fileHash);
+            WriteManifest(out, manifestFile, compressed, signer);
+            out.Replace(versionFile, AsBytes(version));
         };
-        if (!options.cdnOutput.empty()) writePackage(options.cdnOutput, false);
-        if (!options.streamingAssetsOutput.empty()) {
-            fs::path folder = options.streamingAssetsOutput / StreamingAssetsDefine::RootFolderName / name;
+        if (cdn) writePackage(*cdn, false);
+        if (builtin) {
             BuildinFileManifest catalog;
             for (const auto& bundle : bundles)
                 if (bundle.rule->buildin) catalog.BuildinFiles.push_back(bundle.info.fileName);
-            out.Bytes(folder / PackSys::AssetPackage::CatalogFileName,
-                      AsBytes(nlohmann::json(catalog).dump(2)));
-            writePackage(folder, true);
+            builtin->Bytes(PackSys::AssetPackage::CatalogFileName, AsBytes(nlohmann::json(catalog).dump(2)));
+            writePackage(*builtin, true);
         }
     }
-    if (!options.editorOutput.empty()) {
+    if (editor) {
         for (const auto& bundle : bundles) {
             for (const auto& entry : bundle.entries) {
-                fs::path target = PackSys::JoinInside(options.editorOutput, entry.address);
                 if (!entry.scramble) {
-                    out.Copy(entry.file, target);
+                    editor->File(entry.address, entry.file);
                     continue;
                 }
                 auto bytes = PackSys::ReadWholeFile(entry.file);
                 if (!bytes) throw Base::IOException("cannot read " + entry.file.string());
                 for (auto& b : *bytes)
                     b ^= description.scrambleByte;
-                out.Bytes(target, *bytes);
+                editor->Bytes(entry.address, *bytes);
             }
         }
-        WriteManifest(out, options.editorOutput / manifestFile, serialized, signer);
-        out.Bytes(options.editorOutput / versionFile, AsBytes(version));
+        WriteManifest(*editor, manifestFile, serialized, signer);
+        editor->Replace(versionFile, AsBytes(version));
     }
     result.manifest = std::move(manifest);
     return result;

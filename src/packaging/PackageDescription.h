@@ -26,6 +26,8 @@ struct KX_API PackageDescription {
     // The launcher opens bundles past this many leading bytes and unscrambles code images with this byte;
     // both sides must agree.
     static constexpr uint64_t DefaultBundleOffset = 32;
+    // The leading offset is written as zero bytes before every bundle: bounded, so a typo cannot fill a disk.
+    static constexpr uint64_t MaxBundleOffset = 1 << 20;
     static constexpr uint8_t DefaultScrambleByte = 0x5A;
 
     std::string packageName;
@@ -35,6 +37,6 @@ struct KX_API PackageDescription {
     std::vector<std::string> codeImages;
     std::vector<BundleRule> bundles;
 
-    // Raises Base::FormatException with what is wrong.
+    // Raises Base::FormatException naming the member that is unknown, of the wrong type or out of range.
     static PackageDescription Parse(const std::string& json);
 };

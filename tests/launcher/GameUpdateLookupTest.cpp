@@ -5,7 +5,7 @@
 #include <memory>
 #include <thread>
 
-#include "CdnProcess.h"
+#include "support/CdnProcess.h"
 #include "LauncherFixture.h"
 #include "crash/ExceptionCatcher.h"
 #include "platform/engine/time/Time.h"

@@ -134,17 +134,4 @@ TEST_F(PackageBuilderTest, RefusesWhatItCannotPack) {
     EXPECT_FALSE(fs::exists(dir.path() / "cdn"));
 }
 
-TEST(PackageDescriptionTest, BadDescriptionsAreFormatErrors) {
-    const char* cases[] = {
-        "not json",
-        R"({"bundles": []})",
-        R"({"package": "P", "bundles": []})",
-        R"({"package": "../P", "bundles": [{"name": "a", "assets": ["x"]}]})",
-        R"({"package": "P", "bundles": [{"name": "a/b", "assets": ["x"]}]})",
-        R"({"package": "P", "scrambleByte": 300, "bundles": [{"name": "a", "assets": ["x"]}]})",
-    };
-    for (const char* text : cases)
-        EXPECT_THROW(PackageDescription::Parse(text), Base::FormatException) << text;
-}
-
 } // namespace

@@ -55,6 +55,15 @@ std::size_t Advance(std::string_view s, std::size_t from, std::size_t units) {
 
 } // namespace
 
+bool IsValidUtf8(std::string_view utf8) {
+    for (std::size_t i = 0; i < utf8.size();) {
+        const Decoded d = DecodeAt(utf8, i);
+        if (d.codePoint == kReplacement && d.bytes == 1) return false;
+        i += d.bytes;
+    }
+    return true;
+}
+
 std::size_t Utf16Length(std::string_view utf8) {
     std::size_t units = 0;
     for (std::size_t i = 0; i < utf8.size();) {

@@ -10,6 +10,8 @@
 namespace Base {
 
 KX_API std::size_t Utf16Length(std::string_view utf8);
+// No overlong form, surrogate, truncated sequence or code point past U+10FFFF.
+KX_API bool IsValidUtf8(std::string_view utf8);
 
 // The longest prefix of at most `units` UTF-16 units that ends on a character boundary.
 KX_API std::string_view Utf16Prefix(std::string_view utf8, std::size_t units);

@@ -1,4 +1,4 @@
-#include "CdnProcess.h"
+#include "support/CdnProcess.h"
 
 #include <csignal>
 #include <fcntl.h>

@@ -30,6 +30,8 @@ public:
                          std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
 
     const std::filesystem::path& folder() const { return folder_.path(); }
+    pid_t pid() const { return pid_; }
+    int port() const { return port_; }
 
 private:
     TempDir folder_;
