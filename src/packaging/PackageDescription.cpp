@@ -1,5 +1,6 @@
 #include "packaging/PackageDescription.h"
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <initializer_list>
@@ -60,11 +61,12 @@ std::int64_t Integer(const Json& object, const char* name, std::int64_t min, std
                      std::int64_t fallback) {
     const Json* value = Member(object, name, Json::value_t::number_integer, "an integer", "", false);
     if (!value) return fallback;
+    // One formatted text: GCC 12 at -O3 misreads the chain of concatenations as an overlapping copy.
+    const auto outOfRange = [&] { Fail(fmt::format("\"{}\" must be {} to {}", name, min, max)); };
     if (value->is_number_unsigned() && value->get<std::uint64_t>() > static_cast<std::uint64_t>(max))
-        Fail("\"" + std::string(name) + "\" must be " + std::to_string(min) + " to " + std::to_string(max));
+        outOfRange();
     const auto number = value->get<std::int64_t>();
-    if (number < min || number > max)
-        Fail("\"" + std::string(name) + "\" must be " + std::to_string(min) + " to " + std::to_string(max));
+    if (number < min || number > max) outOfRange();
     return number;
 }
 
