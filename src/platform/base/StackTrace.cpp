@@ -51,17 +51,27 @@ std::string FrameText(void* address) {
     return fmt::format("{}", address);
 }
 
-// Code addresses are few and their names never change, so each is resolved once for the process.
+// Code addresses are few and their names never change, so each is resolved once for the process. The
+// cache is never destroyed: threads still logging while the process exits keep using it.
+struct FrameNames {
+    std::shared_mutex mutex;
+    std::unordered_map<void*, std::string> names;
+};
+
+FrameNames& Names() {
+    static auto* names = new FrameNames;
+    return *names;
+}
+
 const std::string& CachedFrameText(void* address) {
-    static std::shared_mutex mutex;
-    static std::unordered_map<void*, std::string> names;
+    FrameNames& cache = Names();
     {
-        std::shared_lock lock(mutex);
-        if (const auto it = names.find(address); it != names.end()) return it->second;
+        std::shared_lock lock(cache.mutex);
+        if (const auto it = cache.names.find(address); it != cache.names.end()) return it->second;
     }
     std::string text = FrameText(address);
-    std::unique_lock lock(mutex);
-    return names.try_emplace(address, std::move(text)).first->second;
+    std::unique_lock lock(cache.mutex);
+    return cache.names.try_emplace(address, std::move(text)).first->second;
 }
 
 } // namespace
