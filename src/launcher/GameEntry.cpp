@@ -68,8 +68,17 @@ void GameUpdate::EnterGame() {
 }
 
 Engine::Task<> GameUpdate::EnterGameAsync() {
+    // Cleared however the entry ends, also when the launcher is gone by then.
+    struct Running {
+        Engine::Ref<GameUpdate> launcher;
+        explicit Running(GameUpdate* l) : launcher(l) { launcher->gameEntryRunning_ = true; }
+        ~Running() {
+            if (launcher) launcher->gameEntryRunning_ = false;
+        }
+    } running(this);
+
     Engine::Debug::Log("更新完毕");
-    if (eventSystemObj) eventSystemObj->SetActive(false);
+    SwitchOffEventSystem();
     showText = "加载中 100%";
 
     RequireVerifiedPackage(basePackage);

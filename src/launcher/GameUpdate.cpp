@@ -6,6 +6,7 @@
 #include "crash/ExceptionCatcher.h"
 #include "framework/core/EventSystem.h"
 #include "framework/core/KXEvent.h"
+#include "framework/ui/UIProgress.h"
 #include "launcher/Config.h"
 #include "platform/base/Errors.h"
 #include "platform/base/Utf8Cut.h"
@@ -122,6 +123,9 @@ void GameUpdate::Update() {
 void GameUpdate::OnDestroy() {
     KX::EventSystem<>::Default().RemoveListener(KX::KXEvent::OnUpdateTextChanged,
                                                 {this, &GameUpdate::OnUpdateInfo});
+    // A pending question is answered "no", so whoever waits on it goes on as after a decline.
+    if (auto pending = std::exchange(downloadConfirmSource, nullptr)) pending->TrySetResult(false);
+    StopAllCoroutines();
 }
 
 Engine::Coroutine GameUpdate::StartGame() {
@@ -207,6 +211,7 @@ bool GameUpdate::IsNetworkReachability() {
 
 void GameUpdate::SetProgress(float progress) {
     progress_ = progress;
+    if (progressBar) progressBar->SetProgress(progress);
 }
 
 std::shared_ptr<ISDKBridge> GameUpdate::CreateBridge() {
@@ -215,21 +220,4 @@ std::shared_ptr<ISDKBridge> GameUpdate::CreateBridge() {
 #else
     return std::make_shared<NormalBridge>();
 #endif
-}
-
-Engine::Coroutine GameUpdate::InitLocal() {
-    Engine::Debug::LogWarning(
-        "[UpdateLauncher] InitLocal: editor simulation of the asset packages is not available in this build");
-    co_return;
-}
-
-Engine::Coroutine GameUpdate::InitLocalOffline() {
-    Engine::Debug::LogWarning(
-        "[UpdateLauncher] InitLocalOffline: the built-in asset packages are not available in this build");
-    co_return;
-}
-
-void GameUpdate::RunUpdateFlow() {
-    Engine::Debug::LogWarning(
-        "[UpdateLauncher] RunUpdateFlow: the online package update is not available in this build");
 }

@@ -5,12 +5,15 @@
 #include <execinfo.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <unordered_map>
 
 #include <fmt/format.h>
+
+#include "platform/base/internal/ElfSymbols.h"
 
 namespace Base {
 
@@ -34,21 +37,29 @@ std::string RangeText(void* address) {
     return {};
 }
 
+std::string Demangled(const char* symbol) {
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(symbol, nullptr, nullptr, &status),
+                                                std::free);
+    return status == 0 && name ? std::string(name.get()) : std::string(symbol);
+}
+
 std::string FrameText(void* address) {
     if (std::string named = RangeText(address); !named.empty()) return named;
     Dl_info info{};
-    if (dladdr(address, &info) && info.dli_sname) {
-        int status = 0;
-        std::unique_ptr<char, void (*)(void*)> name(
-            abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status), std::free);
-        return status == 0 && name ? std::string(name.get()) : std::string(info.dli_sname);
-    }
-    if (info.dli_fname) {
-        const auto offset =
-            reinterpret_cast<std::uintptr_t>(address) - reinterpret_cast<std::uintptr_t>(info.dli_fbase);
-        return fmt::format("{}+{:#x}", info.dli_fname, offset);
-    }
-    return fmt::format("{}", address);
+    if (!dladdr(address, &info)) return fmt::format("{}", address);
+    if (info.dli_sname) return Demangled(info.dli_sname);
+    if (!info.dli_fname) return fmt::format("{}", address);
+    // A return address points just past its call; the call itself lies in the calling function.
+    const auto offset =
+        reinterpret_cast<std::uintptr_t>(address) - reinterpret_cast<std::uintptr_t>(info.dli_fbase);
+    // The program itself is named as it was started, which need not be a path from here.
+    const std::string file =
+        *info.dli_fname && std::filesystem::exists(info.dli_fname) ? info.dli_fname : "/proc/self/exe";
+    // With the place in the function, so two calls from one function stay two different traces.
+    if (const auto found = ElfSymbols::Of(file)->Find(offset - 1))
+        return fmt::format("{}+{:#x}", Demangled(found->name.c_str()), found->offset + 1);
+    return fmt::format("{}+{:#x}", info.dli_fname, offset);
 }
 
 // Code addresses are few and their names never change, so each is resolved once for the process. The

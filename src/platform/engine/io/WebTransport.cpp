@@ -249,6 +249,10 @@ private:
                     end(transfer->id, {Status::Failed, 0, TooLargeText(transfer->transfer.maxBytes), {}});
                 else if (code == CURLE_OK)
                     end(transfer->id, {WebTransferOutcome::Status::Answered, 0, {}, {}});
+                else if (code == CURLE_FILE_COULDNT_READ_FILE)
+                    // Which file: a missing app file is otherwise hard to tell from another.
+                    end(transfer->id,
+                        {WebTransferOutcome::Status::Failed, 0, ErrorText(code) + " " + transfer->transfer.url, {}});
                 else
                     end(transfer->id, {WebTransferOutcome::Status::Failed, 0, ErrorText(code), {}});
             }

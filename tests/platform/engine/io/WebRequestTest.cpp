@@ -317,7 +317,7 @@ TEST_F(WebRequestTest, ReadsLocalFilesByFileUrlOrAbsolutePath) {
 
     auto missing = Send(WebRequest::Get((dir.path() / "config.txt").string()));
     EXPECT_EQ(missing->result(), WebRequestResult::ConnectionError);
-    EXPECT_EQ(missing->error(), "Cannot read file");
+    EXPECT_EQ(missing->error(), "Cannot read file " + (dir.path() / "config.txt").string());
 }
 
 TEST_F(WebRequestTest, LocalFilesCannotBeWritten) {
