@@ -25,7 +25,7 @@ add_library(kx::deps ALIAS kx_deps)
 target_include_directories(kx_deps SYSTEM INTERFACE /usr/include/concurrentqueue /usr/include/stb)
 target_link_libraries(kx_deps INTERFACE
     Threads::Threads CURL::libcurl ZLIB::ZLIB OpenSSL::Crypto nlohmann_json::nlohmann_json
-    fmt::fmt PkgConfig::XXHASH PkgConfig::FREETYPE PkgConfig::SDL2 ${CMAKE_DL_LIBS})
+    fmt::fmt PkgConfig::XXHASH PkgConfig::FREETYPE PkgConfig::SDL2 PkgConfig::LIBDW ${CMAKE_DL_LIBS})
 
 if(KX_TESTS)
     find_package(GTest REQUIRED)

@@ -25,7 +25,15 @@ function(kx_add_shared_test_code)
     add_library(kx_test_shared INTERFACE)
     target_include_directories(kx_test_shared INTERFACE ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(kx_test_shared INTERFACE kx_static)
+    # The same on libkx.so, for the programs that load hot-update images (below).
+    add_library(kx_test_shared_library INTERFACE)
+    target_include_directories(kx_test_shared_library INTERFACE ${PROJECT_SOURCE_DIR}/tests)
+    target_link_libraries(kx_test_shared_library INTERFACE kx)
 endfunction()
+
+# Programs that load hot-update images run on libkx.so, as the app does: an image links the shared
+# library, and a static copy of the framework inside the program would not be the one the image uses.
+set(KX_ON_SHARED_LIBRARY test-platform-hotupdate test-launcher-entry bench-CodeImageLoad)
 
 # One test program per source area: tests/a/b/*.cpp -> test-a-b, registered with CTest.
 function(kx_add_tests)
@@ -36,11 +44,20 @@ function(kx_add_tests)
     add_library(kx_test_checks OBJECT ${check_failures})
     target_link_libraries(kx_test_checks PRIVATE kx_test_shared GTest::gtest)
     kx_warnings(kx_test_checks)
+    add_library(kx_test_checks_library OBJECT ${check_failures})
+    target_link_libraries(kx_test_checks_library PRIVATE kx_test_shared_library GTest::gtest)
+    kx_warnings(kx_test_checks_library)
     add_library(kx_test_support STATIC ${support})
     target_link_libraries(kx_test_support PUBLIC kx_test_shared GTest::gtest GTest::gmock PkgConfig::HTTPLIB)
     target_compile_definitions(kx_test_support PUBLIC
         KX_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KX_BINARY_DIR="${PROJECT_BINARY_DIR}")
     kx_warnings(kx_test_support)
+    add_library(kx_test_support_library STATIC ${support})
+    target_link_libraries(kx_test_support_library PUBLIC
+        kx_test_shared_library GTest::gtest GTest::gmock PkgConfig::HTTPLIB)
+    target_compile_definitions(kx_test_support_library PUBLIC
+        KX_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KX_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    kx_warnings(kx_test_support_library)
 
     file(GLOB_RECURSE all_tests CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/*.cpp)
     set(dirs "")
@@ -57,7 +74,11 @@ function(kx_add_tests)
         string(REPLACE "/" "-" name "test-${rel}")
         file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
         add_executable(${name} ${sources})
-        target_link_libraries(${name} PRIVATE kx_test_support kx_test_checks GTest::gtest_main)
+        if(name IN_LIST KX_ON_SHARED_LIBRARY)
+            target_link_libraries(${name} PRIVATE kx_test_support_library kx_test_checks_library GTest::gtest_main)
+        else()
+            target_link_libraries(${name} PRIVATE kx_test_support kx_test_checks GTest::gtest_main)
+        endif()
         kx_warnings(${name})
         add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
         set_tests_properties(${name} PROPERTIES TIMEOUT 900
@@ -71,10 +92,14 @@ function(kx_add_benchmarks)
     foreach(file ${sources})
         get_filename_component(name ${file} NAME_WE)
         add_executable(bench-${name} ${file})
-        target_link_libraries(bench-${name} PRIVATE
-            kx_test_shared benchmark::benchmark PkgConfig::HTTPLIB Boost::headers)
-        # Benchmarks read the tests' fixtures.
-        target_compile_definitions(bench-${name} PRIVATE KX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+        set(base kx_test_shared)
+        if(bench-${name} IN_LIST KX_ON_SHARED_LIBRARY)
+            set(base kx_test_shared_library)
+        endif()
+        target_link_libraries(bench-${name} PRIVATE ${base} benchmark::benchmark PkgConfig::HTTPLIB Boost::headers)
+        # Benchmarks read the tests' fixtures and the test-built code images.
+        target_compile_definitions(bench-${name} PRIVATE KX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+                                                        KX_BENCH_IMAGES="${PROJECT_BINARY_DIR}/images")
         set_target_properties(bench-${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)
         kx_warnings(bench-${name})
     endforeach()

@@ -160,6 +160,7 @@ int main(int argc, char** argv) {
 
     Watcher watcher(isatty(STDOUT_FILENO) == 1);
     Engine::Ref<GameUpdate> launcher;
+    bool entered = false;
     bool answered = false;
     const auto begin = Clock::now();
     auto lastChange = begin;
@@ -172,12 +173,14 @@ int main(int argc, char** argv) {
             Engine::Application::SetInternetReachability(reachability);
             networkAfter = 0;
         }
-        if (!launcher) {
+        // Once the game is entered, the game's own scenes may replace the launcher's.
+        if (!launcher && !entered) {
             if (auto* go = Engine::GameObject::Find("GameUpdate")) launcher = go->GetComponent<GameUpdate>();
             lastChange = now;
         }
         if (launcher) {
             if (watcher.Look(*launcher)) lastChange = now;
+            entered = entered || launcher->GameEntered();
             // The answer is given once per question, through the dialog's own buttons.
             if (!launcher->IsDownloadConfirmShown()) answered = false;
             if (launcher->IsDownloadConfirmShown() && !answered && !onMobileData.empty()) {
@@ -196,7 +199,7 @@ int main(int argc, char** argv) {
     screen.Finish();
     watcher.Close();
     int code = StillWaiting;
-    if (launcher && launcher->GameEntered())
+    if (entered)
         code = EnteredGame;
     else if (Engine::Application::QuitRequested())
         code = QuitByPlayer;

@@ -31,6 +31,7 @@ LAYERS = [
     "platform/nrbf",
     "platform/packages",
     "platform/tween",
+    "platform/hotupdate",
     "framework/core",
     "framework/ui",
     "framework/effects",

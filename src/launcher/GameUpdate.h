@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "launcher/CDN.h"
 #include "launcher/ResourcePlayMode.h"
@@ -55,11 +56,22 @@ public:
     void SetProgress(float progress);
     float progress() const noexcept { return progress_; }
 
+    // A code file by its address in "BasePackage": the copy of that file name in the streaming assets if
+    // there is one, else the package's; absent when neither has it.
+    Engine::Task<std::optional<std::vector<uint8_t>>> LoadDllBytes(std::string path);
+    // Unscrambles a code image in place (scrambling is its own inverse).
+    static std::vector<uint8_t>& Decryption(std::vector<uint8_t>& bytes);
+    // The byte kx-pack scrambles code images with.
+    static constexpr uint8_t CodeScrambleByte = 0x5A;
+
     PackageRoad packageRoad() const noexcept { return packageRoad_; }
     bool IsStartSequenceRunning() const { return startSequence_.IsRunning(); }
     bool IsUpdateFlowRunning() const { return updateFlow_.IsRunning(); }
     // The game entry has been called (at the end of a road).
     bool GameEntered() const noexcept { return gameEntered_; }
+    // The game entry is still loading code (it ends after the game's registration method was called, or
+    // on its first failure).
+    bool IsGameEntryRunning() const noexcept { return gameEntryRunning_; }
     // The last progress record of the running or last download.
     const std::optional<PackSys::DownloadProgressData>& downloadProgress() const noexcept {
         return downloadProgress_;
@@ -153,6 +165,7 @@ protected:
 
     // The game entry that ends every package road; started without awaiting, it runs on by itself.
     virtual void EnterGame();
+    Engine::Task<> EnterGameAsync();
 
 private:
     void OnSDKInit(const std::optional<std::string>& text);
@@ -168,5 +181,6 @@ private:
     Engine::CoroutineHandle startSequence_;
     Engine::CoroutineHandle updateFlow_;
     bool gameEntered_ = false;
+    bool gameEntryRunning_ = false;
     std::optional<PackSys::DownloadProgressData> downloadProgress_;
 };

@@ -38,12 +38,23 @@ TEST_F(GameUpdateFlowTest, OnWifiBothPackagesDownloadWithoutAQuestionAndTheGameI
     EXPECT_EQ(launcher->playMode, ResourcePlayMode::HostPlayMode);
     EXPECT_NEAR(launcher->progressBar->Progress(), 0.6f, 1e-6f);
 
-    // The label showed each text once, in the order of the road. "加载中 10%" reaches the label only when
-    // reading config.txt outlasts a frame, which depends on the machine: the lookup test checks it.
+    // The label showed each text once, in the order of the road.
     std::vector<std::string> road;
     for (const auto& line : statusLines)
-        if (!line.starts_with("资源下载中") && line != "加载中 10%") road.push_back(line);
-    EXPECT_EQ(road, (std::vector<std::string>{"等待网络连接", "加载中 20%", "加载中 40%", "加载中 60%"}));
+        if (!line.starts_with("资源下载中")) road.push_back(line);
+    // A text replaced within the frame it was set in is never shown (the game entry follows "加载中 60%"
+    // at once with "加载中 100%"; on a busy machine other steps may share a frame too): what the label
+    // showed is the road's texts in order, some left out, ending with the entry's.
+    const std::vector<std::string> texts{"等待网络连接", "加载中 10%", "加载中 20%", "加载中 40%",
+                                         "加载中 60%", "加载中 100%"};
+    auto next = texts.begin();
+    for (const auto& shown : road) {
+        next = std::find(next, texts.end(), shown);
+        ASSERT_NE(next, texts.end()) << shown << " out of order";
+        ++next;
+    }
+    ASSERT_FALSE(road.empty());
+    EXPECT_EQ(road.back(), "加载中 100%");
     EXPECT_NE(
         std::find(statusLines.begin(), statusLines.end(),
                   Base::Format("资源下载中{0:.2f}/{0:.2f}m (1/1)", BundleBytes(base, {"code"}) / 1048576.0)),

@@ -104,10 +104,13 @@ bool LauncherSceneFixture::RunUntilSettled(const GameUpdate* launcher, double ti
     const bool settled = PumpUntil(
         [&] {
             WatchLabel(alive.get());
-            return !alive || alive->GameEntered() || alive->IsDownloadConfirmShown() ||
-                   alive->IsDownloadFailedShown() || Engine::Application::QuitRequested() ||
-                   (alive->started && !alive->IsStartSequenceRunning() && !alive->IsUpdateFlowRunning() &&
-                    alive->packageRoad() != GameUpdate::PackageRoad::None);
+            // A game entry that has begun runs to its end (the game's call or its first failure).
+            return !alive || (!alive->IsGameEntryRunning() &&
+                              (alive->GameEntered() || alive->IsDownloadConfirmShown() ||
+                               alive->IsDownloadFailedShown() || Engine::Application::QuitRequested() ||
+                               (alive->started && !alive->IsStartSequenceRunning() &&
+                                !alive->IsUpdateFlowRunning() &&
+                                alive->packageRoad() != GameUpdate::PackageRoad::None)));
         },
         timeoutSeconds);
     // The label shows the last text on the next frame's refresh.

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "framework/core/EventBase.h"
+#include "platform/base/Export.h"
 
 namespace KX {
 
@@ -67,7 +68,7 @@ private:
     using detail::EventBus<T>::EventBus;
 };
 
-template <> class EventSystem<void> : public detail::EventBus<void> {
+template <> class KX_API EventSystem<void> : public detail::EventBus<void> {
 public:
     static std::shared_ptr<EventSystem> Create(std::string strName) {
         return std::shared_ptr<EventSystem>(new EventSystem(std::move(strName)));

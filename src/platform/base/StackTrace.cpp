@@ -21,6 +21,22 @@ namespace {
 
 constexpr int kMaxFrames = 48;
 
+struct NamedRange {
+    std::uintptr_t begin, end;
+    StackTrace::FrameNamer namer;
+};
+
+std::shared_mutex gRangesMutex;
+std::vector<NamedRange> gRanges;
+
+std::string RangeText(void* address) {
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    std::shared_lock lock(gRangesMutex);
+    for (const auto& range : gRanges)
+        if (at >= range.begin && at < range.end) return range.namer(at);
+    return {};
+}
+
 std::string Demangled(const char* symbol) {
     int status = 0;
     std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(symbol, nullptr, nullptr, &status),
@@ -29,6 +45,7 @@ std::string Demangled(const char* symbol) {
 }
 
 std::string FrameText(void* address) {
+    if (std::string named = RangeText(address); !named.empty()) return named;
     Dl_info info{};
     if (!dladdr(address, &info)) return fmt::format("{}", address);
     if (info.dli_sname) return Demangled(info.dli_sname);
@@ -69,6 +86,11 @@ const std::string& CachedFrameText(void* address) {
 }
 
 } // namespace
+
+void StackTrace::AddFrameNamer(std::uintptr_t begin, std::uintptr_t end, FrameNamer namer) {
+    std::unique_lock lock(gRangesMutex);
+    gRanges.push_back({begin, end, std::move(namer)});
+}
 
 StackTrace StackTrace::Capture(int skip) {
     void* buffer[kMaxFrames];

@@ -46,6 +46,9 @@ public:
     PlayMode Mode() const { return mode_; }
     // The version of the manifest in use, empty while there is none.
     std::string GetPackageVersion() const;
+    // With a manifest key configured, a manifest is used only after its signature checked out.
+    bool RequiresSignedManifest() const { return publicKey_.has_value(); }
+    bool ManifestVerified() const { return publicKey_.has_value() && active_ != nullptr; }
 
     InitializationOperationPtr InitializeAsync(const InitializeParameters& parameters);
     // The newest version the package's source offers: the server's version file in host mode (with a
