@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "launcher/GameUpdate.h"
+
+#include "crash/NativeCrashHandler.h"
 #include "packaging/PackageDescription.h"
 #include "platform/base/Errors.h"
 #include "platform/engine/io/Application.h"
@@ -97,6 +99,8 @@ Engine::Task<> GameUpdate::EnterGameAsync() {
     static const std::vector<uint8_t> noSymbols;
     HotUpdate::Assembly::Load("Bind", Decryption(bindDll), bindPdb.value_or(noSymbols));
     const auto game = HotUpdate::Assembly::Load("Game", Decryption(gameDll), gamePdb.value_or(noSymbols));
+    // A native crash in the game's code is then placed in its image.
+    NativeCrashHandler::RefreshModules();
 
     const HotUpdate::Value instance = game->GetType("Game").GetProperty("Instance").GetValue();
     const HotUpdate::Type* type = HotUpdate::Type::Of(instance);

@@ -1,4 +1,10 @@
 #include <gtest/gtest.h>
+
+#include <chrono>
+
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -84,7 +90,12 @@ TEST(DebugTest, ProcessEndsCleanlyWhileThreadsLog) {
         const pid_t child = fork();
         if (child == 0) {
             setenv("KX_LOG_EXIT_CHILD", how.c_str(), 1);
-            // The console lines go to a file; a sanitizer report there too.
+            // What is tested is memory use at exit; a leak check would stop 15 busy threads first.
+            setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+            // The console lines go to a file, bounded: a child that never ended would fill the disk.
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit bound{64 << 20, 64 << 20};
+            setrlimit(RLIMIT_FSIZE, &bound);
             if (!freopen(output.c_str(), "w", stderr)) _exit(126);
             execl("/proc/self/exe", "/proc/self/exe", "--gtest_filter=DebugExitChild.EndsWhileThreadsLog",
                   nullptr);
@@ -92,7 +103,16 @@ TEST(DebugTest, ProcessEndsCleanlyWhileThreadsLog) {
         }
         ASSERT_GT(child, 0);
         int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (waitpid(child, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(child, SIGKILL);
+                waitpid(child, &status, 0);
+                ADD_FAILURE() << how << ": the process did not end within 2 minutes of its exit";
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
         std::ifstream in(output);
         std::stringstream text;
         text << in.rdbuf();
