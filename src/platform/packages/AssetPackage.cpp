@@ -11,6 +11,7 @@
 #include "platform/packages/Settings.h"
 #include "platform/packages/PathRules.h"
 #include "platform/packages/internal/TransferWorker.h"
+#include "platform/packages/internal/VersionFile.h"
 
 namespace PackSys {
 
@@ -21,14 +22,6 @@ constexpr size_t MaxManifestFileSize = size_t{256} << 20;
 
 template <class Op> std::shared_ptr<Op> NewOperation() {
     return std::shared_ptr<Op>(new Op());
-}
-
-std::string TrimmedText(const std::vector<uint8_t>& bytes) {
-    std::string text(bytes.begin(), bytes.end());
-    size_t begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string::npos) return {};
-    size_t end = text.find_last_not_of(" \t\r\n");
-    return text.substr(begin, end - begin + 1);
 }
 
 struct ManifestResult {
@@ -79,7 +72,7 @@ std::string ReadVersionFile(const std::filesystem::path& path, std::string& erro
         error = "no version file at " + path.string();
         return {};
     }
-    std::string version = TrimmedText(*bytes);
+    std::string version = VersionFileText(*bytes);
     if (!IsSafeName(version)) error = "the version file " + path.string() + " does not hold a valid version";
     return version;
 }
@@ -282,7 +275,7 @@ RequestPackageVersionOperationPtr AssetPackage::RequestPackageVersionAsync(bool 
     request.maxBytes = MaxVersionFileSize;
     TransferWorker::Shared().Fetch(std::move(request), [finish](FetchResult result) {
         if (!result.ok) return finish({}, "the package version cannot be requested: " + result.error);
-        std::string version = TrimmedText(result.body);
+        std::string version = VersionFileText(result.body);
         if (!IsSafeName(version))
             return finish({}, "the server's package version is not a valid version text");
         finish(version, {});
