@@ -13,7 +13,12 @@ namespace KXTest {
 
 inline const std::filesystem::path& ScratchFolder() {
     static const std::filesystem::path folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kx-fuzz-XXXXXX").string();
+        // In memory where the system offers it: the targets write and flush files on every input.
+        std::error_code error;
+        const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", error)
+                                               ? "/dev/shm"
+                                               : std::filesystem::temp_directory_path();
+        std::string pattern = (base / "kx-fuzz-XXXXXX").string();
         if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
         std::atexit([] {
             std::error_code ignored;
