@@ -161,4 +161,6 @@ TEST_F(SceneFileTest, AFileThatDescribesSomethingUnknownIsAFormatErrorNamingTheP
     Step();
     EXPECT_EQ(SceneManager::GetActiveScene().rootCount(), 1u);
     EXPECT_THROW(SceneFile::LoadText("{not json", nullptr, "t"), Base::FormatException);
+    EXPECT_THROW(SceneFile::LoadText(R"({"objects":[{"name":"A","position":[1e400,0]}]})", nullptr, "t"),
+                 Base::FormatException);
 }
