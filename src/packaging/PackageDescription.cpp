@@ -1,5 +1,6 @@
 #include "packaging/PackageDescription.h"
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <initializer_list>
@@ -18,7 +19,8 @@ using Json = nlohmann::json;
 }
 
 // A misspelt member would be silently ignored: "codeimages" would ship code images unscrambled.
-void OnlyMembers(const Json& object, const std::string& where, std::initializer_list<std::string_view> known) {
+void OnlyMembers(const Json& object, const std::string& where,
+                 std::initializer_list<std::string_view> known) {
     for (const auto& [member, value] : object.items()) {
         bool listed = false;
         for (const auto k : known)
@@ -34,8 +36,8 @@ const Json* Member(const Json& object, const char* name, Json::value_t type, con
         if (required) Fail(std::string("\"") + name + "\" is missing" + where);
         return nullptr;
     }
-    const bool isNumber = type == Json::value_t::number_integer &&
-                          (it->is_number_integer() || it->is_number_unsigned());
+    const bool isNumber =
+        type == Json::value_t::number_integer && (it->is_number_integer() || it->is_number_unsigned());
     if (!isNumber && it->type() != type) Fail(std::string("\"") + name + "\" must be " + typeName + where);
     return &*it;
 }
@@ -45,7 +47,8 @@ std::string Text(const Json& object, const char* name, const std::string& where,
     return value ? value->get<std::string>() : std::string();
 }
 
-std::vector<std::string> Texts(const Json& object, const char* name, const std::string& where, bool required) {
+std::vector<std::string> Texts(const Json& object, const char* name, const std::string& where,
+                               bool required) {
     const Json* value = Member(object, name, Json::value_t::array, "an array of strings", where, required);
     std::vector<std::string> texts;
     if (!value) return texts;
@@ -60,11 +63,12 @@ std::int64_t Integer(const Json& object, const char* name, std::int64_t min, std
                      std::int64_t fallback) {
     const Json* value = Member(object, name, Json::value_t::number_integer, "an integer", "", false);
     if (!value) return fallback;
+    // Formatted in one go: GCC 12 at -O3 takes the chain of string additions for an overlapping copy.
+    const auto outOfRange = [&] { Fail(fmt::format("\"{}\" must be {} to {}", name, min, max)); };
     if (value->is_number_unsigned() && value->get<std::uint64_t>() > static_cast<std::uint64_t>(max))
-        Fail("\"" + std::string(name) + "\" must be " + std::to_string(min) + " to " + std::to_string(max));
+        outOfRange();
     const auto number = value->get<std::int64_t>();
-    if (number < min || number > max)
-        Fail("\"" + std::string(name) + "\" must be " + std::to_string(min) + " to " + std::to_string(max));
+    if (number < min || number > max) outOfRange();
     return number;
 }
 
@@ -122,7 +126,8 @@ PackageDescription PackageDescription::Parse(const std::string& json) {
         Fail("unsafe package version \"" + description.packageVersion + "\"");
     description.bundleOffset =
         static_cast<uint64_t>(Integer(root, "bundleOffset", 0, MaxBundleOffset, DefaultBundleOffset));
-    description.scrambleByte = static_cast<uint8_t>(Integer(root, "scrambleByte", 0, 255, DefaultScrambleByte));
+    description.scrambleByte =
+        static_cast<uint8_t>(Integer(root, "scrambleByte", 0, 255, DefaultScrambleByte));
     description.codeImages = Texts(root, "codeImages", "", false);
     for (const auto& code : description.codeImages)
         CheckAddress(code, " in \"codeImages\"");

@@ -206,14 +206,21 @@ TEST_F(Publishing, AStoppedBuildLeavesTheLiveVersionCompleteAndNoStagingFiles) {
                   static_cast<char*>(nullptr));
             _exit(127);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-        kill(child, SIGTERM);
+        // Counted from the moment the build has begun to write, however long the program took to start.
         int status = 0;
-        waitpid(child, &status, 0);
-        // Before its main runs the signal simply ends it: nothing is written by then.
-        const bool beforeMain = WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM;
+        bool ended = false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (StagingFolders(dir.path()).empty() && !ended && std::chrono::steady_clock::now() < deadline) {
+            ended = waitpid(child, &status, WNOHANG) == child;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (!ended) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+            kill(child, SIGTERM);
+            waitpid(child, &status, 0);
+        }
         const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        EXPECT_TRUE(beforeMain || code == 0 || code == 128 + SIGTERM) << "status " << status;
+        EXPECT_TRUE(code == 0 || code == 128 + SIGTERM) << "status " << status;
         stopped += code == 128 + SIGTERM;
         ExpectLiveVersionComplete();
         EXPECT_TRUE(StagingFolders(dir.path()).empty()) << "after " << delayMs << " ms";

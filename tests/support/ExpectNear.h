@@ -3,9 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "platform/engine/math/Color.h"
+#include "platform/engine/math/Vector2.h"
 #include "platform/engine/math/Vector3.h"
 
 namespace KXTest {
+
+inline void ExpectNear(Engine::Vector2 actual, Engine::Vector2 expected, float tolerance = 1e-4f) {
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+}
 
 inline void ExpectNear(Engine::Vector3 actual, Engine::Vector3 expected, float tolerance = 1e-4f) {
     EXPECT_NEAR(actual.x, expected.x, tolerance);

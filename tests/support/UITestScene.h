@@ -12,6 +12,7 @@
 #include "platform/engine/ui/GraphicRaycaster.h"
 #include "platform/engine/ui/Image.h"
 #include "platform/engine/ui/PointerEventData.h"
+#include "platform/engine/ui/PointerInput.h"
 #include "platform/engine/ui/RectTransform.h"
 
 namespace UITest {

@@ -122,9 +122,9 @@ void EffectComponents::Register() {
             .Field("fps", &FrameAnimtion::fps);
         ComponentRegistry::Register<UIAnimation>("UIAnimation");
         SceneFieldTable<UIAnimation>("UIAnimation")
-            .Property("Duration", &UIAnimation::SetDuration)
-            .Property("Loop", &UIAnimation::SetLoop)
-            .Property("Playing", &UIAnimation::SetPlaying);
+            .Property("Duration", &UIAnimation::Duration, &UIAnimation::SetDuration)
+            .Property("Loop", &UIAnimation::Loop, &UIAnimation::SetLoop)
+            .Property("Playing", &UIAnimation::Playing, &UIAnimation::SetPlaying);
         Engine::SceneFields::Register(
             "UIAnimation", "frames",
             [](Engine::Component& component, const nlohmann::json& value, const Engine::SceneReader& reader) {

@@ -6,7 +6,12 @@
 
 #include "framework/ui/CanvasMathSize.h"
 #include "framework/ui/CheckBoxGroup.h"
+#include "framework/ui/DragItem.h"
+#include "framework/ui/DropItem.h"
+#include "framework/ui/DynamicJoystick.h"
 #include "framework/ui/EmptyCast.h"
+#include "framework/ui/FixedJoystick.h"
+#include "framework/ui/FloatingJoystick.h"
 #include "framework/ui/Gray.h"
 #include "framework/ui/LinkOpener.h"
 #include "framework/ui/UIButton.h"
@@ -15,10 +20,12 @@
 #include "framework/ui/UIImage.h"
 #include "framework/ui/UIInput.h"
 #include "framework/ui/UILabel.h"
+#include "framework/ui/UIListview.h"
 #include "framework/ui/UINode.h"
 #include "framework/ui/UIProgress.h"
 #include "framework/ui/UIRawImage.h"
 #include "framework/ui/UISlider.h"
+#include "framework/ui/VariableJoystick.h"
 #include "platform/engine/core/ComponentRegistry.h"
 #include "platform/engine/render/Sprite.h"
 #include "platform/engine/scenefile/SceneFields.h"
@@ -43,6 +50,52 @@ template <> struct SceneValue<KX::UIColorBlock> {
                 SceneValueError(reader, "unknown colour block field '" + key + "'");
         }
         return block;
+    }
+};
+
+template <> struct SceneEnumNames<KX::ListviewArrangement> {
+    static const std::vector<std::pair<std::string, KX::ListviewArrangement>>& Get() {
+        static const std::vector<std::pair<std::string, KX::ListviewArrangement>> names{
+            {"Horizontal", KX::ListviewArrangement::Horizontal},
+            {"Vertical", KX::ListviewArrangement::Vertical}};
+        return names;
+    }
+};
+
+template <> struct SceneEnumNames<KX::AxisOptions> {
+    static const std::vector<std::pair<std::string, KX::AxisOptions>>& Get() {
+        static const std::vector<std::pair<std::string, KX::AxisOptions>> names{
+            {"Both", KX::AxisOptions::Both},
+            {"Horizontal", KX::AxisOptions::Horizontal},
+            {"Vertical", KX::AxisOptions::Vertical}};
+        return names;
+    }
+};
+
+template <> struct SceneEnumNames<KX::JoystickType> {
+    static const std::vector<std::pair<std::string, KX::JoystickType>>& Get() {
+        static const std::vector<std::pair<std::string, KX::JoystickType>> names{
+            {"Fixed", KX::JoystickType::Fixed},
+            {"Floating", KX::JoystickType::Floating},
+            {"Dynamic", KX::JoystickType::Dynamic}};
+        return names;
+    }
+};
+
+// List settings are an object of their two fields; a missing one keeps its default.
+template <> struct SceneValue<KX::ListviewInfo> {
+    static KX::ListviewInfo Read(const nlohmann::json& value, const SceneReader& reader) {
+        if (!value.is_object()) SceneValueError(reader, "expected an object with the list settings' fields");
+        KX::ListviewInfo info;
+        for (const auto& [key, field] : value.items()) {
+            if (key == "arrangement")
+                info.arrangement = SceneValue<KX::ListviewArrangement>::Read(field, reader);
+            else if (key == "spacingSize")
+                info.spacingSize = SceneValue<Vector2>::Read(field, reader);
+            else
+                SceneValueError(reader, "unknown list settings field '" + key + "'");
+        }
+        return info;
     }
 };
 
@@ -79,6 +132,36 @@ void UIComponents::Register() {
         SceneFieldTable<LinkOpener>("LinkOpener").Field("textpro", &LinkOpener::textpro);
         ComponentRegistry::Register<EmptyCast>("EmptyCast");
         SceneFieldTable<EmptyCast>("EmptyCast").Base("MaskableGraphic");
+
+        ComponentRegistry::Register<UIListview>("UIListview");
+        SceneFieldTable<UIListview>("UIListview").Field("listviewInfo", &UIListview::listviewInfo);
+
+        ComponentRegistry::Register<DragItem>("DragItem");
+        ComponentRegistry::Register<DropItem>("DropItem");
+
+        SceneFieldTable<Joystick>("Joystick")
+            .Field("handleRange", &Joystick::handleRange)
+            .Field("deadZone", &Joystick::deadZone)
+            .Field("axisOptions", &Joystick::axisOptions)
+            .Field("snapX", &Joystick::snapX)
+            .Field("snapY", &Joystick::snapY)
+            .Field("background", &Joystick::background)
+            .Field("handle", &Joystick::handle)
+            .Field("verticalAngle", &Joystick::verticalAngle)
+            .Field("effectRange", &Joystick::effectRange);
+        ComponentRegistry::Register<FixedJoystick>("FixedJoystick");
+        SceneFieldTable<FixedJoystick>("FixedJoystick").Base("Joystick");
+        ComponentRegistry::Register<FloatingJoystick>("FloatingJoystick");
+        SceneFieldTable<FloatingJoystick>("FloatingJoystick").Base("Joystick");
+        ComponentRegistry::Register<DynamicJoystick>("DynamicJoystick");
+        SceneFieldTable<DynamicJoystick>("DynamicJoystick")
+            .Base("Joystick")
+            .Field("moveThreshold", &DynamicJoystick::moveThreshold);
+        ComponentRegistry::Register<VariableJoystick>("VariableJoystick");
+        SceneFieldTable<VariableJoystick>("VariableJoystick")
+            .Base("Joystick")
+            .Field("moveThreshold", &VariableJoystick::moveThreshold)
+            .Field("joystickType", &VariableJoystick::joystickType);
 
         ComponentRegistry::Register<UIButton>("UIButton");
         SceneFieldTable<UIButton>("UIButton")

@@ -24,6 +24,7 @@
 #include "platform/engine/scenefile/SceneFile.h"
 #include "platform/engine/text/InputField.h"
 #include "platform/engine/ui/EventSystem.h"
+#include "platform/engine/ui/PointerInput.h"
 #include "platform/engine/ui/ScrollRect.h"
 #include "support/EngineFixture.h"
 

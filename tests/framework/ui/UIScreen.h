@@ -12,6 +12,7 @@
 #include "platform/engine/ui/Canvas.h"
 #include "platform/engine/ui/EventSystem.h"
 #include "platform/engine/ui/GraphicRaycaster.h"
+#include "platform/engine/ui/PointerInput.h"
 #include "platform/engine/ui/RectTransform.h"
 #include "support/EngineFixture.h"
 

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <typeinfo>
 
 #include "platform/engine/core/Component.h"
 
@@ -12,7 +13,20 @@ std::map<std::string, ComponentRegistry::Factory, std::less<>>& Factories() {
     static std::map<std::string, ComponentRegistry::Factory, std::less<>> factories;
     return factories;
 }
+std::map<std::type_index, std::string>& ClassNames() {
+    static std::map<std::type_index, std::string> names;
+    return names;
+}
 } // namespace
+
+void ComponentRegistry::RegisterClass(std::type_index type, const std::string& typeName) {
+    ClassNames()[type] = typeName;
+}
+
+const std::string* ComponentRegistry::TypeNameOf(const Component& component) {
+    const auto it = ClassNames().find(std::type_index(typeid(component)));
+    return it == ClassNames().end() ? nullptr : &it->second;
+}
 
 void ComponentRegistry::Register(std::string typeName, Factory factory) {
     Factories()[std::move(typeName)] = std::move(factory);

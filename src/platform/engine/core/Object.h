@@ -4,10 +4,15 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "platform/base/Export.h"
 
 namespace Engine {
+
+class Component;
+class GameObject;
+class Transform;
 
 class KX_API Object {
 public:
@@ -24,6 +29,23 @@ public:
     // Moves a root scene object (or the object of a component) to the scene that survives scene loads.
     static void DontDestroyOnLoad(Object* object);
 
+    // A deep copy of `original` and its subtree: names, active flags, layers, placements and every
+    // component with its fields (see `SceneFields`); references inside the tree point at the copies.
+    // The copy is named after the original with "(Clone)" appended and is placed under `parent` (null:
+    // at the root of the active scene). Under a parent it keeps the original's local placement, unless
+    // `instantiateInWorldSpace`; at the root it keeps the original's world placement. Its components
+    // wake and are enabled before this returns when it is active; they start before the next update.
+    // An object with a component whose class is not registered cannot be cloned (invalid operation).
+    static GameObject* Instantiate(const GameObject* original, Transform* parent = nullptr,
+                                   bool instantiateInWorldSpace = false);
+    // The same for the object of a component; returns the copy's matching component.
+    template <class T>
+    requires(std::is_base_of_v<Component, T>) static T* Instantiate(const T* original,
+                                                                    Transform* parent = nullptr,
+                                                                    bool instantiateInWorldSpace = false) {
+        return static_cast<T*>(InstantiateComponent(original, parent, instantiateInWorldSpace));
+    }
+
     bool IsDestroyRequested() const noexcept { return destroyRequested_; }
 
 protected:
@@ -34,6 +56,8 @@ private:
     friend class Runtime;
 
     virtual void RequestDestroy() = 0;
+    static Component* InstantiateComponent(const Component* original, Transform* parent,
+                                           bool instantiateInWorldSpace);
 
     std::string name_;
     std::int32_t instanceId_;

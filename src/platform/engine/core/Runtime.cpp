@@ -4,11 +4,11 @@
 
 #include "platform/engine/async/MainThread.h"
 #include "platform/engine/core/Behaviour.h"
-#include "platform/engine/time/Clock.h"
 #include "platform/engine/core/GameObject.h"
-#include "platform/engine/time/Time.h"
 #include "platform/engine/core/Transform.h"
 #include "platform/engine/log/Debug.h"
+#include "platform/engine/time/Clock.h"
+#include "platform/engine/time/Time.h"
 
 namespace Engine {
 
@@ -112,6 +112,18 @@ void Runtime::RunFixedSteps() {
         for (Behaviour* b : frameBehaviours_)
             if (b->started_ && b->isActiveAndEnabled()) Call([b] { b->FixedUpdate(); });
     }
+}
+
+void Runtime::SetApplicationFocus(bool focused) {
+    if (focused == focused_) return;
+    focused_ = focused;
+    std::vector<Behaviour*> all;
+    CollectBehaviours(all);
+    // A handler may destroy or switch off others; each is asked again just before its call.
+    std::vector<Ref<Behaviour>> told(all.begin(), all.end());
+    for (const auto& ref : told)
+        if (Behaviour* b = ref.get(); b && b->isActiveAndEnabled())
+            Call([b, focused] { b->OnApplicationFocus(focused); });
 }
 
 void Runtime::CollectBehaviours(std::vector<Behaviour*>& out) {

@@ -51,6 +51,12 @@ public:
 
     void MoveToPersistentScene(Object* object);
 
+    // The app gained (true) or lost (false) the focus, as the window or the device reports it: every
+    // active and enabled behaviour hears of it through `OnApplicationFocus`, at once. Reporting the
+    // state the app is already in does nothing. The app starts focused.
+    void SetApplicationFocus(bool focused);
+    bool applicationFocused() const noexcept { return focused_; }
+
     // Lifecycle bookkeeping, used by scene objects.
     void QueueStart(Behaviour* behaviour);
     void QueueDestroy(Object* object);
@@ -89,6 +95,7 @@ private:
     // Replaced as a whole on change, so a running phase keeps the list it started with.
     std::map<FramePhase, std::shared_ptr<const std::vector<Base::Delegate<void()>>>> hooks_;
     std::vector<Behaviour*> frameBehaviours_;
+    bool focused_ = true;
     double fixedTime_ = 0;
     double lastFrameRealTime_ = 0;
 };

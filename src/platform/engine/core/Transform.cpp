@@ -123,4 +123,10 @@ bool Transform::IsChildOf(const Transform* ancestor) const {
     return false;
 }
 
+void Transform::CopyLocalPlacementTo(Transform& copy) const {
+    copy.SetLocalPosition(localPosition_);
+    copy.SetLocalRotation(localRotation_);
+    copy.SetLocalScale(localScale_);
+}
+
 } // namespace Engine

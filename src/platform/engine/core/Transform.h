@@ -2,6 +2,7 @@
 // The placement of a scene object: parent, ordered children, and local position, rotation and scale
 // from which the world placement follows.
 #include <cstddef>
+#include <memory>
 #include <string_view>
 
 #include "platform/base/Export.h"
@@ -65,6 +66,10 @@ public:
     void Translate(Vector3 translation) { SetPosition(position() + translation); }
     void Rotate(Vector3 eulerDegrees) { localRotation_ = localRotation_ * Quaternion::Euler(eulerDegrees); }
     void LookAt(Vector3 worldPosition, Vector3 worldUp = Vector3::up());
+
+    // For cloning: a new transform of the same kind, and this one's local placement given to another.
+    virtual std::unique_ptr<Transform> NewOfSameKind() const { return std::make_unique<Transform>(); }
+    virtual void CopyLocalPlacementTo(Transform& copy) const;
 
 protected:
     // The world placement the object had before a parent change; the base keeps it when asked to.

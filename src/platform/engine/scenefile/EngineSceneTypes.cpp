@@ -122,125 +122,132 @@ void SceneFile::RegisterEngineTypes() {
     std::call_once(once, [] {
         ComponentRegistry::Register<Camera>("Camera");
         SceneFieldTable<Camera>("Camera")
-            .Property("orthographic", &Camera::SetOrthographic)
-            .Property("orthographicSize", &Camera::SetOrthographicSize)
-            .Property("fieldOfView", &Camera::SetFieldOfView)
-            .Property("nearClipPlane", &Camera::SetNearClipPlane)
-            .Property("farClipPlane", &Camera::SetFarClipPlane);
+            .Property("orthographic", &Camera::orthographic, &Camera::SetOrthographic)
+            .Property("orthographicSize", &Camera::orthographicSize, &Camera::SetOrthographicSize)
+            .Property("fieldOfView", &Camera::fieldOfView, &Camera::SetFieldOfView)
+            .Property("nearClipPlane", &Camera::nearClipPlane, &Camera::SetNearClipPlane)
+            .Property("farClipPlane", &Camera::farClipPlane, &Camera::SetFarClipPlane);
 
         ComponentRegistry::Register<Canvas>("Canvas");
         SceneFieldTable<Canvas>("Canvas")
-            .Property("renderMode", &Canvas::SetRenderMode)
-            .Property("worldCamera", &Canvas::SetWorldCamera)
-            .Property("planeDistance", &Canvas::SetPlaneDistance)
-            .Property("sortingOrder", &Canvas::SetSortingOrder)
-            .Property("overrideSorting", &Canvas::SetOverrideSorting)
-            .Property("referencePixelsPerUnit", &Canvas::SetReferencePixelsPerUnit);
+            .Property("renderMode", &Canvas::renderMode, &Canvas::SetRenderMode)
+            .Property("worldCamera", &Canvas::worldCamera, &Canvas::SetWorldCamera)
+            .Property("planeDistance", &Canvas::planeDistance, &Canvas::SetPlaneDistance)
+            .Property("sortingOrder", &Canvas::sortingOrder, &Canvas::SetSortingOrder)
+            .Property("overrideSorting", &Canvas::overrideSorting, &Canvas::SetOverrideSorting)
+            .Property("referencePixelsPerUnit", &Canvas::referencePixelsPerUnit,
+                      &Canvas::SetReferencePixelsPerUnit);
 
         ComponentRegistry::Register<CanvasScaler>("CanvasScaler");
         SceneFieldTable<CanvasScaler>("CanvasScaler")
-            .Property("uiScaleMode", &CanvasScaler::SetUiScaleMode)
-            .Property("scaleFactor", &CanvasScaler::SetScaleFactor)
-            .Property("referenceResolution", &CanvasScaler::SetReferenceResolution)
-            .Property("screenMatchMode", &CanvasScaler::SetScreenMatchMode)
-            .Property("matchWidthOrHeight", &CanvasScaler::SetMatchWidthOrHeight)
-            .Property("physicalScreenDpi", &CanvasScaler::SetPhysicalScreenDpi);
+            .Property("uiScaleMode", &CanvasScaler::uiScaleMode, &CanvasScaler::SetUiScaleMode)
+            .Property("scaleFactor", &CanvasScaler::scaleFactor, &CanvasScaler::SetScaleFactor)
+            .Property("referenceResolution", &CanvasScaler::referenceResolution,
+                      &CanvasScaler::SetReferenceResolution)
+            .Property("screenMatchMode", &CanvasScaler::screenMatchMode, &CanvasScaler::SetScreenMatchMode)
+            .Property("matchWidthOrHeight", &CanvasScaler::matchWidthOrHeight,
+                      &CanvasScaler::SetMatchWidthOrHeight)
+            .Property("physicalScreenDpi", &CanvasScaler::physicalScreenDpi,
+                      &CanvasScaler::SetPhysicalScreenDpi);
 
         ComponentRegistry::Register<CanvasGroup>("CanvasGroup");
         SceneFieldTable<CanvasGroup>("CanvasGroup")
-            .Property("alpha", &CanvasGroup::SetAlpha)
-            .Property("interactable", &CanvasGroup::SetInteractable)
-            .Property("blocksRaycasts", &CanvasGroup::SetBlocksRaycasts)
-            .Property("ignoreParentGroups", &CanvasGroup::SetIgnoreParentGroups);
+            .Property("alpha", &CanvasGroup::alpha, &CanvasGroup::SetAlpha)
+            .Property("interactable", &CanvasGroup::interactable, &CanvasGroup::SetInteractable)
+            .Property("blocksRaycasts", &CanvasGroup::blocksRaycasts, &CanvasGroup::SetBlocksRaycasts)
+            .Property("ignoreParentGroups", &CanvasGroup::ignoreParentGroups,
+                      &CanvasGroup::SetIgnoreParentGroups);
 
         ComponentRegistry::Register<GraphicRaycaster>("GraphicRaycaster");
         SceneFieldTable<GraphicRaycaster>("GraphicRaycaster")
-            .Property("ignoreReversedGraphics", &GraphicRaycaster::SetIgnoreReversedGraphics);
+            .Property("ignoreReversedGraphics", &GraphicRaycaster::ignoreReversedGraphics,
+                      &GraphicRaycaster::SetIgnoreReversedGraphics);
 
         ComponentRegistry::Register<EventSystem>("EventSystem");
         SceneFieldTable<EventSystem>("EventSystem")
-            .Property("pixelDragThreshold", &EventSystem::SetPixelDragThreshold);
+            .Property("pixelDragThreshold", &EventSystem::pixelDragThreshold,
+                      &EventSystem::SetPixelDragThreshold);
 
         SceneFieldTable<Graphic>("Graphic")
-            .Property("color", &Graphic::SetColor)
-            .Property("raycastTarget", &Graphic::SetRaycastTarget)
-            .Property("material", &Graphic::SetMaterial);
+            .Property("color", &Graphic::color, &Graphic::SetColor)
+            .Property("raycastTarget", &Graphic::raycastTarget, &Graphic::SetRaycastTarget)
+            .Property("material", &Graphic::material, &Graphic::SetMaterial);
         SceneFieldTable<MaskableGraphic>("MaskableGraphic")
             .Base("Graphic")
-            .Property("maskable", &MaskableGraphic::SetMaskable);
+            .Property("maskable", &MaskableGraphic::maskable, &MaskableGraphic::SetMaskable);
 
         ComponentRegistry::Register<Image>("Image");
         SceneFieldTable<Image>("Image")
             .Base("MaskableGraphic")
-            .Property("sprite", &Image::SetSprite)
-            .Property("type", &Image::SetType)
-            .Property("fillAmount", &Image::SetFillAmount)
-            .Property("fillMethod", &Image::SetFillMethod)
-            .Property("preserveAspect", &Image::SetPreserveAspect);
+            .Property("sprite", &Image::sprite, &Image::SetSprite)
+            .Property("type", &Image::type, &Image::SetType)
+            .Property("fillAmount", &Image::fillAmount, &Image::SetFillAmount)
+            .Property("fillMethod", &Image::fillMethod, &Image::SetFillMethod)
+            .Property("preserveAspect", &Image::preserveAspect, &Image::SetPreserveAspect);
 
         ComponentRegistry::Register<RawImage>("RawImage");
         SceneFieldTable<RawImage>("RawImage")
             .Base("MaskableGraphic")
-            .Property("texture", &RawImage::SetTexture)
-            .Property("uvRect", &RawImage::SetUvRect);
+            .Property("texture", &RawImage::texture, &RawImage::SetTexture)
+            .Property("uvRect", &RawImage::uvRect, &RawImage::SetUvRect);
 
         ComponentRegistry::Register<Slider>("Slider");
         SceneFieldTable<Slider>("Slider")
-            .Property("minValue", &Slider::SetMinValue)
-            .Property("maxValue", &Slider::SetMaxValue)
-            .Property("wholeNumbers", &Slider::SetWholeNumbers)
-            .Property("value", &Slider::SetValueWithoutNotify)
-            .Property("direction", &Slider::SetDirection)
-            .Property("interactable", &Slider::SetInteractable)
-            .Property("fillRect", &Slider::SetFillRect)
-            .Property("handleRect", &Slider::SetHandleRect);
+            .Property("minValue", &Slider::minValue, &Slider::SetMinValue)
+            .Property("maxValue", &Slider::maxValue, &Slider::SetMaxValue)
+            .Property("wholeNumbers", &Slider::wholeNumbers, &Slider::SetWholeNumbers)
+            .Property("value", &Slider::value, &Slider::SetValueWithoutNotify)
+            .Property("direction", &Slider::direction, &Slider::SetDirection)
+            .Property("interactable", &Slider::interactable, &Slider::SetInteractable)
+            .Property("fillRect", &Slider::fillRect, &Slider::SetFillRect)
+            .Property("handleRect", &Slider::handleRect, &Slider::SetHandleRect);
 
         ComponentRegistry::Register<ScrollRect>("ScrollRect");
         SceneFieldTable<ScrollRect>("ScrollRect")
-            .Property("content", &ScrollRect::SetContent)
-            .Property("viewport", &ScrollRect::SetViewport)
-            .Property("horizontal", &ScrollRect::SetHorizontal)
-            .Property("vertical", &ScrollRect::SetVertical)
-            .Property("movementType", &ScrollRect::SetMovementType)
-            .Property("elasticity", &ScrollRect::SetElasticity)
-            .Property("inertia", &ScrollRect::SetInertia)
-            .Property("decelerationRate", &ScrollRect::SetDecelerationRate);
+            .Property("content", &ScrollRect::content, &ScrollRect::SetContent)
+            .Property("viewport", &ScrollRect::viewport, &ScrollRect::SetViewport)
+            .Property("horizontal", &ScrollRect::horizontal, &ScrollRect::SetHorizontal)
+            .Property("vertical", &ScrollRect::vertical, &ScrollRect::SetVertical)
+            .Property("movementType", &ScrollRect::movementType, &ScrollRect::SetMovementType)
+            .Property("elasticity", &ScrollRect::elasticity, &ScrollRect::SetElasticity)
+            .Property("inertia", &ScrollRect::inertia, &ScrollRect::SetInertia)
+            .Property("decelerationRate", &ScrollRect::decelerationRate, &ScrollRect::SetDecelerationRate);
 
         ComponentRegistry::Register<TextLabel>("TextLabel");
         SceneFieldTable<TextLabel>("TextLabel")
             .Base("MaskableGraphic")
-            .Property("text", &TextLabel::SetText)
-            .Property("font", &TextLabel::SetFont)
-            .Property("fontSize", &TextLabel::SetFontSize)
-            .Property("alignment", &TextLabel::SetAlignment)
-            .Property("enableWordWrapping", &TextLabel::SetEnableWordWrapping)
-            .Property("spriteAsset", &TextLabel::SetSpriteAsset);
+            .Property("text", &TextLabel::text, &TextLabel::SetText)
+            .Property("font", &TextLabel::font, &TextLabel::SetFont)
+            .Property("fontSize", &TextLabel::fontSize, &TextLabel::SetFontSize)
+            .Property("alignment", &TextLabel::alignment, &TextLabel::SetAlignment)
+            .Property("enableWordWrapping", &TextLabel::enableWordWrapping, &TextLabel::SetEnableWordWrapping)
+            .Property("spriteAsset", &TextLabel::spriteAsset, &TextLabel::SetSpriteAsset);
 
         ComponentRegistry::Register<Text>("Text");
         SceneFieldTable<Text>("Text")
             .Base("MaskableGraphic")
-            .Property("text", &Text::SetText)
-            .Property("font", &Text::SetFont)
-            .Property("fontSize", &Text::SetFontSize);
+            .Property("text", &Text::text, &Text::SetText)
+            .Property("font", &Text::font, &Text::SetFont)
+            .Property("fontSize", &Text::fontSize, &Text::SetFontSize);
 
         SceneFieldTable<Renderer>("Renderer")
-            .Property("enabled", &Renderer::SetEnabled)
-            .Property("sharedMaterial", &Renderer::SetSharedMaterial);
+            .Property("enabled", &Renderer::enabled, &Renderer::SetEnabled)
+            .Property("sharedMaterial", &Renderer::sharedMaterial, &Renderer::SetSharedMaterial);
         ComponentRegistry::Register<MeshRenderer>("MeshRenderer");
         SceneFieldTable<MeshRenderer>("MeshRenderer").Base("Renderer");
         ComponentRegistry::Register<SpriteRenderer>("SpriteRenderer");
         SceneFieldTable<SpriteRenderer>("SpriteRenderer")
             .Base("Renderer")
-            .Property("sprite", &SpriteRenderer::SetSprite)
-            .Property("color", &SpriteRenderer::SetColor);
+            .Property("sprite", &SpriteRenderer::sprite, &SpriteRenderer::SetSprite)
+            .Property("color", &SpriteRenderer::color, &SpriteRenderer::SetColor);
 
         ComponentRegistry::Register<InputField>("InputField");
         SceneFieldTable<InputField>("InputField")
-            .Property("textComponent", &InputField::SetTextComponent)
-            .Property("placeholder", &InputField::SetPlaceholder)
-            .Property("contentType", &InputField::SetContentType)
-            .Property("characterLimit", &InputField::SetCharacterLimit)
-            .Property("text", &InputField::SetTextWithoutNotify);
+            .Property("textComponent", &InputField::textComponent, &InputField::SetTextComponent)
+            .Property("placeholder", &InputField::placeholder, &InputField::SetPlaceholder)
+            .Property("contentType", &InputField::contentType, &InputField::SetContentType)
+            .Property("characterLimit", &InputField::characterLimit, &InputField::SetCharacterLimit)
+            .Property("text", &InputField::text, &InputField::SetTextWithoutNotify);
     });
 }
 

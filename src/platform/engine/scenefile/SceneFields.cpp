@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "platform/engine/core/ComponentFields.h"
+
 namespace Engine {
 
 namespace {
@@ -20,6 +22,7 @@ void SceneFields::Register(std::string typeName, std::string fieldName, Setter s
 }
 
 void SceneFields::SetBase(std::string typeName, std::string baseTypeName) {
+    ComponentFields::SetBase(typeName, baseTypeName);
     Types()[std::move(typeName)].base = std::move(baseTypeName);
 }
 

@@ -4,8 +4,8 @@
 
 #include "platform/engine/core/GameObject.h"
 #include "platform/engine/core/Runtime.h"
-#include "platform/engine/time/Time.h"
 #include "platform/engine/render/Camera.h"
+#include "platform/engine/time/Time.h"
 #include "platform/engine/ui/ExecuteEvents.h"
 #include "platform/engine/ui/GraphicRaycaster.h"
 
@@ -230,26 +230,6 @@ void EventSystem::HandlePointerExitAndEnter(PointerEventData& data, GameObject* 
         ExecuteEvents::Execute<IPointerEnterHandler>(go, data, &IPointerEnterHandler::OnPointerEnter);
         data.hovered.emplace_back(go);
     }
-}
-
-void PointerInput::Press(std::int32_t pointerId, Vector2 position) {
-    if (auto* system = EventSystem::current())
-        system->Queue(EventSystem::PointerAction::Press, pointerId, position);
-}
-
-void PointerInput::Move(std::int32_t pointerId, Vector2 position) {
-    if (auto* system = EventSystem::current())
-        system->Queue(EventSystem::PointerAction::Move, pointerId, position);
-}
-
-void PointerInput::Release(std::int32_t pointerId, Vector2 position) {
-    if (auto* system = EventSystem::current())
-        system->Queue(EventSystem::PointerAction::Release, pointerId, position);
-}
-
-void PointerInput::Click(std::int32_t pointerId, Vector2 position) {
-    Press(pointerId, position);
-    Release(pointerId, position);
 }
 
 } // namespace Engine

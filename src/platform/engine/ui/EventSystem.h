@@ -1,7 +1,8 @@
 #pragma once
 // Turns pointer input into UI events. While an event system is enabled it is the current one: the
 // pointer actions fed to it (`PointerInput`) are dispatched at the start of the next frame, in the
-// order they came, each against the graphics under the pointer at that moment:
+// order they came (several pointers may be down at once, each tracked by its id), each against the
+// graphics under the pointer at that moment:
 //   press   -> exit/enter, down (else the nearest click handler takes the press), potential drag;
 //   move    -> exit/enter; while pressed, begin-drag once past the drag threshold, then drag;
 //   release -> up, then click when released over the object that took the press, or drop on what is
@@ -66,17 +67,6 @@ private:
     std::vector<std::unique_ptr<PointerEventData>> pointers_;
     std::vector<RaycastResult> results_;
     PointerEventData selectionEvent_;
-};
-
-// Feeds pointer input to the current event system for the next frame; without one it goes nowhere.
-// Positions are screen pixels from the bottom-left corner.
-class KX_API PointerInput {
-public:
-    static void Press(std::int32_t pointerId, Vector2 position);
-    static void Move(std::int32_t pointerId, Vector2 position);
-    static void Release(std::int32_t pointerId, Vector2 position);
-    // A press and a release at the same place.
-    static void Click(std::int32_t pointerId, Vector2 position);
 };
 
 } // namespace Engine

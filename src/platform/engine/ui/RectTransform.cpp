@@ -1,6 +1,7 @@
 #include "platform/engine/ui/RectTransform.h"
 
 #include "platform/engine/core/GameObject.h"
+#include "platform/engine/ui/ComponentCast.h"
 #include "platform/engine/ui/UIBehaviour.h"
 
 namespace Engine {
@@ -106,7 +107,10 @@ Vector2 RectTransform::AnchorReference(const Rect& parentRect) const {
 }
 
 void RectTransform::Refresh() {
-    const Rect parent = ParentRect();
+    Refresh(ParentRect());
+}
+
+void RectTransform::Refresh(const Rect& parent) {
     const Vector2 size = Vector2::Scale(parent.size(), anchorMax_ - anchorMin_) + sizeDelta_;
     const Rect next(-Vector2::Scale(pivot_, size), size);
     const bool changed = !(next == rect_);
@@ -114,8 +118,23 @@ void RectTransform::Refresh() {
     const Vector2 position = AnchorReference(parent) + anchoredPosition_;
     Transform::SetLocalPosition({position.x, position.y, localPosition().z});
     if (!changed || !gameObject()) return;
+    // A content rectangle may hold thousands of items: the children get this rectangle handed down.
     for (const auto& child : gameObject()->children())
-        if (auto* childRect = dynamic_cast<RectTransform*>(child->transform())) childRect->Refresh();
+        if (auto* childRect = ComponentCast<RectTransform>(child->transform())) childRect->Refresh(rect_);
+}
+
+void RectTransform::CopyLocalPlacementTo(Transform& copy) const {
+    if (auto* rect = dynamic_cast<RectTransform*>(&copy)) {
+        rect->SetAnchorMin(anchorMin_);
+        rect->SetAnchorMax(anchorMax_);
+        rect->SetPivot(pivot_);
+        rect->SetSizeDelta(sizeDelta_);
+        rect->SetAnchoredPosition3D(anchoredPosition3D());
+        copy.SetLocalRotation(localRotation());
+        copy.SetLocalScale(localScale());
+        return;
+    }
+    Transform::CopyLocalPlacementTo(copy);
 }
 
 } // namespace Engine

@@ -52,6 +52,10 @@ public:
 
     void SetLocalPosition(Vector3 value) override;
 
+    std::unique_ptr<Transform> NewOfSameKind() const override { return std::make_unique<RectTransform>(); }
+    // Anchors, pivot, size and anchored position too; onto a plain transform only its local values.
+    void CopyLocalPlacementTo(Transform& copy) const override;
+
 protected:
     void OnParentChanged(const Placement& before, bool worldPositionStays) override;
 
@@ -60,6 +64,7 @@ private:
     Vector2 AnchorReference(const Rect& parentRect) const;
     // Recomputes the rectangle and the local position; children follow when the rectangle changed.
     void Refresh();
+    void Refresh(const Rect& parentRect);
 
     Vector2 anchorMin_{0.5f, 0.5f};
     Vector2 anchorMax_{0.5f, 0.5f};

@@ -1,8 +1,8 @@
 #include "platform/engine/ui/EventSystem.h"
-#include "support/UITestScene.h"
 #include "platform/engine/render/Camera.h"
 #include "platform/engine/ui/CanvasGroup.h"
 #include "support/EngineFixture.h"
+#include "support/UITestScene.h"
 
 using namespace Engine;
 using Events = std::vector<std::string>;
@@ -134,4 +134,38 @@ TEST_F(EventSystemTest, ACanvasSeenThroughACameraIsHitThroughThatCamera) {
     EXPECT_EQ(events->events, (Events{"enter", "down", "up", "click", "exit"}));
     const PointerEventData* none = EventSystem::current()->GetPointer(0);
     EXPECT_EQ(none, nullptr);
+}
+
+namespace {
+// Remembers where each pointer was on every drag event it delivered.
+class DragTrail : public Behaviour, public IBeginDragHandler, public IDragHandler, public IEndDragHandler {
+public:
+    std::vector<std::pair<std::int32_t, Vector2>> trail;
+    std::vector<std::int32_t> ended;
+    void OnBeginDrag(PointerEventData& data) override { trail.emplace_back(data.pointerId, data.position); }
+    void OnDrag(PointerEventData& data) override { trail.emplace_back(data.pointerId, data.position); }
+    void OnEndDrag(PointerEventData& data) override { ended.push_back(data.pointerId); }
+};
+} // namespace
+
+TEST_F(EventSystemTest, SeveralPointersDragAtOnceEachWithItsOwnState) {
+    auto* backTrail = back->AddComponent<DragTrail>();
+    auto* frontTrail = front->AddComponent<DragTrail>();
+    PointerInput::Press(0, {20, 20});
+    PointerInput::Press(1, {150, 150});
+    Step();
+    PointerInput::Move(0, {40, 20});
+    PointerInput::Move(1, {150, 180});
+    Step();
+    PointerInput::Release(1, {150, 180});
+    PointerInput::Move(0, {60, 20});
+    Step();
+    using Trail = std::vector<std::pair<std::int32_t, Vector2>>;
+    EXPECT_EQ(backTrail->trail, (Trail{{0, {40, 20}}, {0, {40, 20}}, {0, {60, 20}}}));
+    EXPECT_EQ(frontTrail->trail, (Trail{{1, {150, 180}}, {1, {150, 180}}}));
+    EXPECT_EQ(frontTrail->ended, (std::vector<std::int32_t>{1}));
+    EXPECT_TRUE(backTrail->ended.empty());
+    ASSERT_NE(EventSystem::current()->GetPointer(0), nullptr);
+    EXPECT_TRUE(EventSystem::current()->GetPointer(0)->dragging);
+    EXPECT_EQ(EventSystem::current()->GetPointer(1), nullptr);
 }
