@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/BenchRatios.h"
 #include "support/LazyBlobWriter.h"
 #include "support/GameRecords.h"
 #include "support/PayloadWriter.h"
@@ -163,8 +164,8 @@ void LoadIndex(benchmark::State& state) {
 }
 BENCHMARK(LoadIndex)->Unit(benchmark::kMillisecond);
 
-// The table's destruction is left out, as the runtime's own figure leaves out collecting the records.
-void LoadAndReadEveryKey(benchmark::State& state) {
+// What a game pays for a table it reads whole and then reloads: load, every key, and the destruction.
+void LoadReadEveryKeyAndDestroy(benchmark::State& state) {
     const Blob& blob = TheBlob();
     for (auto _ : state) {
         state.PauseTiming();
@@ -174,14 +175,17 @@ void LoadAndReadEveryKey(benchmark::State& state) {
         table->Deserialize(std::move(bytes), true);
         for (const auto key : blob.keys)
             benchmark::DoNotOptimize(table->GetConfig(key));
-        state.PauseTiming();
         table.reset();
-        state.ResumeTiming();
     }
     Count(state);
 }
-BENCHMARK(LoadAndReadEveryKey)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadReadEveryKeyAndDestroy)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return KXBench::RunWithRatios(argc, argv, [](const KXBench::RatioReporter& r) {
+        r.PrintRatio("lazy table, load + read every key + destroy / gzip alone", "LoadReadEveryKeyAndDestroy",
+                     "GzipAlone", "within 2x");
+    });
+}

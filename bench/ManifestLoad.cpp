@@ -1,6 +1,8 @@
 // Loading a manifest of 50,000 assets (restore + parse, as PackSys does) against the gzip decompression
 // of the same file alone.
 #include <benchmark/benchmark.h>
+
+#include "support/BenchRatios.h"
 #include <zlib.h>
 
 #include <cstdio>
@@ -43,7 +45,6 @@ Fixture& TheFixture() {
     return fixture;
 }
 
-double gGzipSeconds = 0, gLoadSeconds = 0;
 
 void BM_GzipDecompressAlone(benchmark::State& state) {
     auto& f = TheFixture();
@@ -76,30 +77,14 @@ void BM_ManifestLoad(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.stored.size()));
 }
 
-class Reporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            if (run.benchmark_name().starts_with("BM_GzipDecompressAlone"))
-                gGzipSeconds = run.GetAdjustedRealTime();
-            if (run.benchmark_name().starts_with("BM_ManifestLoad")) gLoadSeconds = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 BENCHMARK(BM_GzipDecompressAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ManifestLoad)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    Reporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (gGzipSeconds > 0 && gLoadSeconds > 0)
-        std::printf("manifest load / gzip decompression alone: %.2fx (goal: within 2x)\n",
-                    gLoadSeconds / gGzipSeconds);
-    benchmark::Shutdown();
-    return 0;
+    return KXBench::RunWithRatios(argc, argv, [](const KXBench::RatioReporter& r) {
+        r.PrintRatio("manifest load / gzip decompression alone", "BM_ManifestLoad", "BM_GzipDecompressAlone",
+                     "within 2x");
+    });
 }

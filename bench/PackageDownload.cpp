@@ -1,7 +1,10 @@
 // Downloading 500 files of mixed sizes (1 KB to 4 MB), 10 at a time, from a local server: PackSys (with
 // size and SHA-256 verification) against `curl --parallel --parallel-max 10` fetching the same files
-// from the same server in the same run.
+// from the same server in the same run, alone (the transfer limit) and followed by `sha256sum` or
+// `openssl dgst -sha256` over them (the same work as ours: fetch, then verify).
 #include <benchmark/benchmark.h>
+
+#include "support/BenchRatios.h"
 #include <fmt/format.h>
 #include <httplib.h>
 #include <signal.h>
@@ -38,7 +41,6 @@ struct Setup {
 };
 
 Setup gSetup;
-double gCurlSeconds = 0, gPackSysSeconds = 0, gPackSysTotal = 0;
 
 void MakeFiles() {
     std::string pattern = (fs::temp_directory_path() / "kx-bench-download-XXXXXX").string();
@@ -100,7 +102,8 @@ std::string Url(const std::string& name) {
     return fmt::format("http://127.0.0.1:{}/{}", gSetup.port, name);
 }
 
-void BM_CurlParallel(benchmark::State& state) {
+// curl fetches every file, then `verify` (empty: nothing) hashes them.
+void CurlThen(benchmark::State& state, const std::string& verify) {
     fs::path out = gSetup.root / "curl";
     fs::path config = gSetup.root / "curl.cfg";
     {
@@ -112,6 +115,7 @@ void BM_CurlParallel(benchmark::State& state) {
     }
     std::string command =
         fmt::format("curl --parallel --parallel-max {} -s -f -K '{}'", Concurrency, config.string());
+    if (!verify.empty()) command += fmt::format(" && {} '{}'/*.bin > /dev/null", verify, out.string());
     for (auto _ : state) {
         fs::remove_all(out);
         fs::create_directories(out);
@@ -122,6 +126,18 @@ void BM_CurlParallel(benchmark::State& state) {
         state.SetIterationTime(seconds);
     }
     state.SetBytesProcessed(state.iterations() * gSetup.totalBytes);
+}
+
+void BM_CurlParallel(benchmark::State& state) {
+    CurlThen(state, "");
+}
+
+void BM_CurlThenSha256sum(benchmark::State& state) {
+    CurlThen(state, "sha256sum");
+}
+
+void BM_CurlThenOpensslDgst(benchmark::State& state) {
+    CurlThen(state, "openssl dgst -sha256");
 }
 
 class Remote final : public PackSys::IRemoteServices {
@@ -154,6 +170,7 @@ void BM_PackSysDownload(benchmark::State& state) {
     Engine::MainThread::BindToCurrentThread();
     const long rssBefore = PeakRssKiB();
     double cpuSeconds = 0;
+    double wallSeconds = 0;
     for (auto _ : state) {
         fs::path persistent = gSetup.root / "persistent";
         fs::remove_all(persistent);
@@ -180,47 +197,38 @@ void BM_PackSysDownload(benchmark::State& state) {
         if (downloader->Status() != PackSys::OperationStatus::Succeed)
             state.SkipWithError(downloader->Error().c_str());
         state.SetIterationTime(seconds);
-        gPackSysTotal += seconds;
+        wallSeconds += seconds;
         PackSys::Destroy();
     }
     state.SetBytesProcessed(state.iterations() * gSetup.totalBytes);
     // All of this process's threads, per second of download: how busy the download worker is.
-    state.counters["cpu_per_wall"] = cpuSeconds / (state.iterations() ? gPackSysTotal : 1);
+    state.counters["cpu_per_wall"] = wallSeconds > 0 ? cpuSeconds / wallSeconds : 0;
     state.counters["peak_rss_growth_MiB"] = static_cast<double>(PeakRssKiB() - rssBefore) / 1024.0;
     state.counters["largest_file_MiB"] = static_cast<double>(gSetup.largest) / 1048576.0;
 }
 
-class Reporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            if (run.benchmark_name().starts_with("BM_CurlParallel")) gCurlSeconds = run.GetAdjustedRealTime();
-            if (run.benchmark_name().starts_with("BM_PackSysDownload"))
-                gPackSysSeconds = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 BENCHMARK(BM_CurlParallel)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurlThenSha256sum)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurlThenOpensslDgst)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PackSysDownload)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     Engine::Debug::SetConsoleEnabled(false);
     MakeFiles();
     StartServer();
-    benchmark::Initialize(&argc, argv);
-    Reporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("%d files, %.1f MiB\n", FileCount, static_cast<double>(gSetup.totalBytes) / 1048576.0);
-    if (gCurlSeconds > 0 && gPackSysSeconds > 0)
-        std::printf("PackSys throughput / curl --parallel throughput: %.2fx (goal: at least 0.9x)\n",
-                    gCurlSeconds / gPackSysSeconds);
-    benchmark::Shutdown();
+    const int code = KXBench::RunWithRatios(argc, argv, [](const KXBench::RatioReporter& r) {
+        r.PrintRatio("PackSys throughput / curl --parallel alone", "BM_PackSysDownload", "BM_CurlParallel",
+                     "at least 0.9x", true);
+        r.PrintRatio("PackSys throughput / curl + sha256sum", "BM_PackSysDownload", "BM_CurlThenSha256sum",
+                     "at least 1x", true);
+        r.PrintRatio("PackSys throughput / curl + openssl dgst", "BM_PackSysDownload", "BM_CurlThenOpensslDgst",
+                     "at least 1x", true);
+    });
     kill(gSetup.server, SIGTERM);
     waitpid(gSetup.server, nullptr, 0);
     fs::remove_all(gSetup.root);
-    return 0;
+    return code;
 }

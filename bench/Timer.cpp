@@ -3,6 +3,8 @@
 // per iteration once warm: registration on a warm timer must allocate nothing.
 #include <benchmark/benchmark.h>
 
+#include "support/BenchRatios.h"
+
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -101,7 +103,8 @@ void OneShotsTimer(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-// 10,000 repeating entries with periods of 0 to 3 ticks, over 1,000 ticks.
+// 10,000 repeating entries with periods of 0 to 3 ticks, over 1,000 ticks. A priority queue is no limit
+// for entries that repeat (it is what one-shots are measured against); the plain loop is.
 void RepeatingBaselineQueue(benchmark::State& state) {
     struct Entry {
         std::int64_t due;
@@ -179,4 +182,13 @@ BENCHMARK(OneShotsTimer)->Arg(1000)->Arg(1'000'000)->Unit(benchmark::kMillisecon
 BENCHMARK(RepeatingBaselineQueue)->Unit(benchmark::kMillisecond);
 BENCHMARK(RepeatingBaselineLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(RepeatingTimer)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return KXBench::RunWithRatios(argc, argv, [](const KXBench::RatioReporter& r) {
+        r.PrintRatio("repeating timer / plain loop over the same callbacks", "RepeatingTimer",
+                     "RepeatingBaselineLoop", "within 2x");
+        r.PrintRatio("one-shots, timer / priority queue (1,000)", "OneShotsTimer/1000", "OneShotsBaseline/1000",
+                     "within 2x");
+        r.PrintRatio("one-shots, timer / priority queue (1,000,000)", "OneShotsTimer/1000000",
+                     "OneShotsBaseline/1000000", "within 2x");
+    });
+}

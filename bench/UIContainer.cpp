@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <string>
 #include <unordered_map>
@@ -20,11 +21,13 @@
 #include "platform/engine/math/Rect.h"
 #include "platform/engine/text/TextLabel.h"
 #include "platform/engine/ui/Canvas.h"
+#include "platform/engine/ui/ComponentCast.h"
 #include "platform/engine/ui/EventSystem.h"
 #include "platform/engine/ui/GraphicRaycaster.h"
 #include "platform/engine/ui/Image.h"
 #include "platform/engine/ui/PointerEventData.h"
 #include "platform/engine/ui/RectTransform.h"
+#include "support/BenchRatios.h"
 
 namespace {
 std::atomic<long long> gAllocations{0};
@@ -59,7 +62,7 @@ struct BigScreen {
     KX::UIContainer* container = nullptr;
     std::vector<std::string> names;
 
-    BigScreen() {
+    explicit BigScreen(bool init = true) {
         root = GameObject::Create<RectTransform>("Screen");
         container = root->AddComponent<KX::UIContainer>();
         root->AddComponent<KX::UINode>();
@@ -80,7 +83,7 @@ struct BigScreen {
                 names.push_back(item->name());
             }
         }
-        container->Init();
+        if (init) container->Init();
     }
 };
 
@@ -134,25 +137,46 @@ void Setup() {
     (void)once;
 }
 
-void BM_Baseline_WalkSubtree(benchmark::State& state) {
+// The limit of any indexing: one walk of the subtree collecting the controls, each component's type
+// checked through the engine's cached cast (what Init itself does), nothing indexed.
+void CollectControls(const GameObject& go, std::vector<KX::UIControl*>& out) {
+    for (const auto& component : go.components())
+        if (auto* control = ComponentCast<KX::UIControl>(component.get())) out.push_back(control);
+    for (const auto& child : go.children())
+        CollectControls(*child, out);
+}
+
+// A freshly loaded screen per iteration, as a game pays when it opens one; building and destroying it
+// are not timed.
+template <class Work> void OnFreshScreens(benchmark::State& state, Work work) {
     Setup();
-    BigScreen& screen = Big();
     for (auto _ : state) {
-        auto controls = screen.root->GetComponentsInChildren<KX::UIControl>(true);
-        benchmark::DoNotOptimize(controls.data());
+        state.PauseTiming();
+        auto screen = std::make_unique<BigScreen>(false);
+        state.ResumeTiming();
+        work(*screen);
+        state.PauseTiming();
+        Object::Destroy(screen->root);
+        Runtime::Instance().Step(1.0f / 60.0f);
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kControls);
 }
-BENCHMARK(BM_Baseline_WalkSubtree)->Unit(benchmark::kMicrosecond);
 
-void BM_UIContainer_Init(benchmark::State& state) {
-    Setup();
-    BigScreen& screen = Big();
-    for (auto _ : state)
-        screen.container->Init();
-    state.SetItemsProcessed(state.iterations() * kControls);
+void BM_Baseline_CachedCastWalk(benchmark::State& state) {
+    std::vector<KX::UIControl*> controls;
+    OnFreshScreens(state, [&](BigScreen& screen) {
+        controls.clear();
+        CollectControls(*screen.root, controls);
+        benchmark::DoNotOptimize(controls.data());
+    });
 }
-BENCHMARK(BM_UIContainer_Init)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Baseline_CachedCastWalk)->Unit(benchmark::kMicrosecond);
+
+void BM_UIContainer_InitFreshScreen(benchmark::State& state) {
+    OnFreshScreens(state, [](BigScreen& screen) { screen.container->Init(); });
+}
+BENCHMARK(BM_UIContainer_InitFreshScreen)->Unit(benchmark::kMicrosecond);
 
 void BM_Baseline_MapFind(benchmark::State& state) {
     Setup();
@@ -233,4 +257,11 @@ BENCHMARK(BM_IdleFrame)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return KXBench::RunWithRatios(argc, argv, [](const KXBench::RatioReporter& r) {
+        r.PrintRatio("UIContainer.Init of a fresh 5,000-control screen / cached-cast subtree walk",
+                     "BM_UIContainer_InitFreshScreen", "BM_Baseline_CachedCastWalk", "within 2x");
+        r.PrintRatio("hit test over 1,000 graphics / plain rectangle scan", "BM_Raycast_1000Graphics",
+                     "BM_Baseline_RectScan", "none stated");
+    });
+}

@@ -4,15 +4,20 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "launcher/CDN.h"
 #include "platform/base/Errors.h"
+
+constexpr std::size_t MaxErrorBytes = 512;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     CDN record;
     try {
         record = Json::Deserialize<CDN>(std::string(reinterpret_cast<const char*>(data), size));
-    } catch (const Base::FormatException&) {
+    } catch (const Base::FormatException& e) {
+        // An error names the place and quotes a short excerpt, whatever the input's size.
+        if (std::string_view(e.what()).size() > MaxErrorBytes) std::abort();
         return 0;
     }
     CDN again;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/base/Errors.h"
 #include "platform/engine/core/GameObject.h"
@@ -14,6 +15,7 @@
 namespace {
 
 std::size_t gAnswers = 0;
+constexpr std::size_t MaxErrorBytes = 512;
 
 SDKMessage& Receiver() {
     static SDKMessage* const receiver = [] {
@@ -36,7 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(reinterpret_cast<const char*>(data), size);
     try {
         Receiver().CallGame(text);
-    } catch (const Base::FormatException&) {
+    } catch (const Base::FormatException& e) {
+        // An error names the place and quotes a short excerpt, whatever the input's size.
+        if (std::string_view(e.what()).size() > MaxErrorBytes) std::abort();
     }
     return 0;
 }

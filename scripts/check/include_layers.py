@@ -29,6 +29,7 @@ LAYERS = [
     "platform/engine/native",
     "platform/nrbf",
     "platform/packages",
+    "platform/tween",
     "framework/core",
     "framework/ui",
     "framework/effects",

@@ -6,8 +6,10 @@
 #include "crash/ExceptionCatcher.h"
 #include "framework/core/EventSystem.h"
 #include "framework/core/KXEvent.h"
+#include "framework/ui/UIProgress.h"
 #include "launcher/Config.h"
 #include "platform/base/Errors.h"
+#include "platform/base/Utf8Cut.h"
 #include "platform/engine/io/Application.h"
 #include "platform/engine/log/Debug.h"
 #include "platform/engine/io/PlayerPrefs.h"
@@ -23,6 +25,19 @@
 namespace {
 
 constexpr int LookupAttempts = 3;
+// The lookup answer and config.txt come from outside: a larger body, or this long without any data,
+// fails the request (a lookup attempt counts as failed, with its log line).
+constexpr std::uint64_t MaxAnswerBytes = 1 << 20;
+constexpr std::int32_t AnswerStallSeconds = 15;
+// How much of a lookup answer its log line quotes.
+constexpr std::size_t LoggedAnswerBytes = 1024;
+
+std::shared_ptr<Engine::WebRequest> BoundedGet(std::string url) {
+    auto request = Engine::WebRequest::Get(std::move(url));
+    request->SetMaxResponseBytes(MaxAnswerBytes);
+    request->SetStallTimeout(AnswerStallSeconds);
+    return request;
+}
 
 // The local time as 100-nanosecond ticks since the start of the year 1, the lookup's cache buster.
 std::int64_t LocalTicks() {
@@ -108,13 +123,16 @@ void GameUpdate::Update() {
 void GameUpdate::OnDestroy() {
     KX::EventSystem<>::Default().RemoveListener(KX::KXEvent::OnUpdateTextChanged,
                                                 {this, &GameUpdate::OnUpdateInfo});
+    // A pending question is answered "no", so whoever waits on it goes on as after a decline.
+    if (auto pending = std::exchange(downloadConfirmSource, nullptr)) pending->TrySetResult(false);
+    StopAllCoroutines();
 }
 
 Engine::Coroutine GameUpdate::StartGame() {
     KX::Report::ReportAppStart();
     showText = "加载中 10%";
 
-    auto request = Engine::WebRequest::Get(Engine::Application::streamingAssetsPath() + "/config.txt");
+    auto request = BoundedGet(Engine::Application::streamingAssetsPath() + "/config.txt");
     co_await request->SendWebRequest();
     if (request->result() != Engine::WebRequestResult::Success) {
         Engine::Debug::LogError("获取项目配置文件失败:  " + request->error());
@@ -157,7 +175,7 @@ Engine::Coroutine GameUpdate::StartGame() {
 Engine::Coroutine GameUpdate::GetCDNPath(std::string address) {
     for (int attempt = 1; attempt <= LookupAttempts; ++attempt) {
         // Although `address` already holds a query, the cache buster starts with another "?".
-        auto request = Engine::WebRequest::Get(address + "?_=" + std::to_string(LocalTicks()));
+        auto request = BoundedGet(address + "?_=" + std::to_string(LocalTicks()));
         co_await request->SendWebRequest();
         if (request->result() != Engine::WebRequestResult::Success) {
             showText = "获取游戏版本失败 " + request->error();
@@ -174,7 +192,7 @@ Engine::Coroutine GameUpdate::GetCDNPath(std::string address) {
             showText = "获取游戏版本错误 " + std::to_string(cdn->ErrorCode);
             Engine::Debug::LogError("获取cdn地址错误:  " + std::to_string(cdn->ErrorCode));
         } else {
-            Engine::Debug::Log("cdnPath   " + body);
+            Engine::Debug::Log("cdnPath   " + Base::CutUtf8(body, LoggedAnswerBytes));
         }
         co_return;
     }
@@ -193,6 +211,7 @@ bool GameUpdate::IsNetworkReachability() {
 
 void GameUpdate::SetProgress(float progress) {
     progress_ = progress;
+    if (progressBar) progressBar->SetProgress(progress);
 }
 
 std::shared_ptr<ISDKBridge> GameUpdate::CreateBridge() {
@@ -201,21 +220,4 @@ std::shared_ptr<ISDKBridge> GameUpdate::CreateBridge() {
 #else
     return std::make_shared<NormalBridge>();
 #endif
-}
-
-Engine::Coroutine GameUpdate::InitLocal() {
-    Engine::Debug::LogWarning(
-        "[UpdateLauncher] InitLocal: editor simulation of the asset packages is not available in this build");
-    co_return;
-}
-
-Engine::Coroutine GameUpdate::InitLocalOffline() {
-    Engine::Debug::LogWarning(
-        "[UpdateLauncher] InitLocalOffline: the built-in asset packages are not available in this build");
-    co_return;
-}
-
-void GameUpdate::RunUpdateFlow() {
-    Engine::Debug::LogWarning(
-        "[UpdateLauncher] RunUpdateFlow: the online package update is not available in this build");
 }

@@ -3,10 +3,11 @@
 // SDK and binds the screen; every frame it shows the status and, on the first frame at which the SDK has
 // answered and the network is reachable, launches the start sequence once: the app-start report,
 // "config.txt", the content-server lookup and the hand-over to one of the three asset-package roads.
+// The roads bring "BasePackage" and "DefaultPackage" up to date (online: manifest update and download,
+// asking the player first on mobile data) and end in the game entry.
 //
-// The screen (binding, background picture, status label, spinner), the package roads and the crash
-// reporter come from other parts of the launcher; this class calls them at their points through the
-// protected hooks below, whose own bodies do only what is stated there.
+// The package flow runs as this component's own resumable sequences, so the launcher's teardown stops
+// it at its current wait; nothing of it outlives the component.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -16,10 +17,22 @@
 #include "launcher/ResourcePlayMode.h"
 #include "platform/base/Export.h"
 #include "platform/engine/async/Coroutine.h"
+#include "platform/engine/async/Task.h"
+#include "platform/engine/async/TaskCompletionSource.h"
 #include "platform/engine/core/Behaviour.h"
 #include "platform/engine/core/GameObject.h"
 #include "platform/packages/AssetPackage.h"
+#include "platform/packages/DownloadRecords.h"
 #include "sdk/ISDKBridge.h"
+
+namespace KX {
+class UIButton;
+class UIImage;
+class UILabel;
+class UINode;
+class UIProgress;
+class UIRawImage;
+} // namespace KX
 
 class KX_API GameUpdate : public Engine::Behaviour {
 public:
@@ -44,6 +57,43 @@ public:
 
     PackageRoad packageRoad() const noexcept { return packageRoad_; }
     bool IsStartSequenceRunning() const { return startSequence_.IsRunning(); }
+    bool IsUpdateFlowRunning() const { return updateFlow_.IsRunning(); }
+    // The game entry has been called (at the end of a road).
+    bool GameEntered() const noexcept { return gameEntered_; }
+    // The last progress record of the running or last download.
+    const std::optional<PackSys::DownloadProgressData>& downloadProgress() const noexcept {
+        return downloadProgress_;
+    }
+
+    // Screen operations.
+    void ShowDownloadConfirm(bool show);
+    void SetDownloadText(const std::string& text);
+    void ShowDownloadFailed();
+    bool IsDownloadConfirmShown() const;
+    bool IsDownloadFailedShown() const;
+    void SwitchOffEventSystem();
+    // Yields true when the player confirmed, false when the player declined or the launcher went away.
+    // The waiter resumes on a later main-thread turn, never inside the click that answered.
+    Engine::Task<bool> WaitForDownloadConfirmation();
+    void OnBtnConfirmDownloadClick();
+    void OnBtnCancelDownloadClick();
+    void OnBtnDownloadFailedConfirmClick();
+
+    // The package flow's steps (online road).
+    Engine::Coroutine InitializePackage(std::shared_ptr<PackSys::AssetPackage> assetPackage);
+    Engine::Coroutine UpdateOnePackage(std::shared_ptr<PackSys::AssetPackage> assetPackage);
+    Engine::Coroutine UpdatePackageManifest(std::shared_ptr<PackSys::AssetPackage> assetPackage);
+    PackSys::DownloaderPtr CreateDownloader(const std::shared_ptr<PackSys::AssetPackage>& assetPackage);
+    Engine::Coroutine DownloadPackageResources(std::shared_ptr<PackSys::AssetPackage> assetPackage);
+    void OnDownloadProgress(const PackSys::DownloadProgressData& data);
+    static void OnDownloadError(const PackSys::DownloadErrorData& data);
+
+    // True from the start of the online flow until a failure or cancellation of it.
+    static bool IsReady();
+    static void SetIsReady(bool value);
+    // Hex of the Ed25519 public key every manifest must be signed with; empty: manifests are unsigned.
+    static const std::string& ManifestPublicKey();
+    static void SetManifestPublicKey(std::string hex);
 
     std::string showText = "请稍后...";
     bool started = false;
@@ -54,8 +104,29 @@ public:
     // "BasePackage" (code and metadata, handed to the game) and "DefaultPackage" (the rest).
     std::shared_ptr<PackSys::AssetPackage> basePackage;
     std::shared_ptr<PackSys::AssetPackage> package;
-    // The launcher scene's input event object, switched off when the game entry fails.
+    // The launcher scene's input event object, switched off at the game entry.
     Engine::Ref<Engine::GameObject> eventSystemObj;
+
+    // The screen, bound by name at start.
+    Engine::Ref<KX::UINode> downloadConfirm;
+    Engine::Ref<KX::UILabel> labDownloadText;
+    Engine::Ref<KX::UIButton> btnCancelDownload;
+    Engine::Ref<KX::UIButton> btnConfirmDownload;
+    Engine::Ref<KX::UINode> downloadFailed;
+    Engine::Ref<KX::UIButton> btnDownloadFailedConfirm;
+    Engine::Ref<KX::UIRawImage> imgBG;
+    Engine::Ref<KX::UIProgress> progressBar;
+    Engine::Ref<KX::UILabel> labUpdate;
+    Engine::Ref<KX::UIImage> imgCircle;
+
+    // The player confirmed a mobile-data download in this run; later downloads do not ask again.
+    bool isSelectDownload = false;
+    // The pending question while the confirmation dialog waits.
+    std::shared_ptr<Engine::TaskCompletionSource<bool>> downloadConfirmSource;
+
+    // Files the downloader fetches at once, and its retries for a failed file.
+    std::int32_t downloadingMaxNum = 10;
+    std::int32_t failedTryAgain = 3;
 
 protected:
     // The SDK bridge the start installs: `AndroidBridge` on Android, `NormalBridge` elsewhere, which
@@ -68,12 +139,14 @@ protected:
 
     // The screen: bound at start, background picture loading started after the status listener;
     // every frame the status is shown before the gate and the spinner turned after it.
-    virtual void BindScreen() {}
-    virtual void LoadBackground() {}
-    virtual void RefreshStatus() {}
-    virtual void TurnSpinner() {}
+    virtual void BindScreen();
+    virtual void LoadBackground();
+    virtual void RefreshStatus();
+    virtual void TurnSpinner();
+    // Ends the app; the player's way out of the confirmation and failed dialogs.
+    virtual void QuitApp();
 
-    // The package roads. These bodies only log that the road is not available in this build.
+    // The package roads, run to their end by the start sequence (local) or started by it (online).
     virtual Engine::Coroutine InitLocal();
     virtual Engine::Coroutine InitLocalOffline();
     virtual void RunUpdateFlow();
@@ -83,8 +156,17 @@ protected:
 
 private:
     void OnSDKInit(const std::optional<std::string>& text);
+    Engine::Coroutine LoadBgAsync();
+    Engine::Coroutine UpdateFlow();
+    Engine::Coroutine InitLocalPackage(std::shared_ptr<PackSys::AssetPackage> assetPackage,
+                                       PackSys::InitializeParameters parameters);
+    void Enter();
+    static void InitializePackSys();
 
     float progress_ = 0.0f;
     PackageRoad packageRoad_ = PackageRoad::None;
     Engine::CoroutineHandle startSequence_;
+    Engine::CoroutineHandle updateFlow_;
+    bool gameEntered_ = false;
+    std::optional<PackSys::DownloadProgressData> downloadProgress_;
 };

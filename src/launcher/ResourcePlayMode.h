@@ -8,3 +8,18 @@ enum class ResourcePlayMode : std::int32_t {
     HostPlayMode = 3,
     WebPlayMode = 4,
 };
+
+// The value's name, as the launcher's log prints it.
+constexpr const char* ToString(ResourcePlayMode mode) {
+    switch (mode) {
+    case ResourcePlayMode::EditorSimulateMode:
+        return "EditorSimulateMode";
+    case ResourcePlayMode::OfflinePlayMode:
+        return "OfflinePlayMode";
+    case ResourcePlayMode::HostPlayMode:
+        return "HostPlayMode";
+    case ResourcePlayMode::WebPlayMode:
+        return "WebPlayMode";
+    }
+    return "";
+}

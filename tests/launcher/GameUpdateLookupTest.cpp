@@ -93,8 +93,16 @@ std::int64_t TicksOf(const std::string& request) {
 TEST_F(GameUpdateLookupTest, FirstLookupAddressAndOnlineRoad) {
     const std::int64_t before = LocalTicksNow();
     auto* launcher = StartOnline("/getcdn");
+    // Read once every update of the first frame ran and before anything resumes: a fast config read
+    // may already move the sequence on within that frame.
+    std::string firstFrameText;
+    const Base::Delegate<void()> afterUpdates = [&] {
+        if (firstFrameText.empty()) firstFrameText = launcher->showText;
+    };
+    Engine::Runtime::Instance().AddFrameHook(Engine::FramePhase::Update, afterUpdates);
     Step();
-    EXPECT_EQ(launcher->showText, "加载中 10%");
+    Engine::Runtime::Instance().RemoveFrameHook(Engine::FramePhase::Update, afterUpdates);
+    EXPECT_EQ(firstFrameText, "加载中 10%");
     ASSERT_TRUE(RunStartSequence(launcher));
     const std::int64_t after = LocalTicksNow() + 10'000'000;
 

@@ -127,6 +127,19 @@ LocalHttpServer::LocalHttpServer() : impl_(std::make_unique<Impl>()) {
                                           });
             return;
         }
+        if (answer.fault == Fault::Endless) {
+            auto body = std::make_shared<std::string>(answer.body.empty() ? std::string(64 * 1024, ' ')
+                                                                          : std::move(answer.body));
+            response.set_chunked_content_provider(contentType,
+                                                  [this, body](std::size_t, httplib::DataSink& sink) {
+                                                      {
+                                                          std::lock_guard lock(mutex_);
+                                                          if (stopping_) return false;
+                                                      }
+                                                      return sink.write(body->data(), body->size());
+                                                  });
+            return;
+        }
         response.set_content(answer.body, contentType);
     };
     const std::string any = ".*";

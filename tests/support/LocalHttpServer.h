@@ -24,6 +24,7 @@ enum class Fault {
     CutBody,        // declares the whole body's length, sends `sentBytes` of it, then closes the connection
     DropConnection, // closes the connection without answering
     Stall,          // never answers (until the server stops)
+    Endless,        // sends `body` again and again, chunked, until the client hangs up or the server stops
 };
 
 struct Answer {

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -52,7 +53,7 @@ std::optional<std::string> NginxProcess::Program() {
     return std::nullopt;
 }
 
-NginxProcess::NginxProcess(const std::filesystem::path& content) {
+NginxProcess::NginxProcess(const std::filesystem::path& content, NginxOptions options) {
     const auto program = Program();
     if (!program) throw std::runtime_error("nginx is not installed");
     const auto& prefix = folder_.path();
@@ -62,7 +63,10 @@ NginxProcess::NginxProcess(const std::filesystem::path& content) {
         std::ofstream(prefix / "nginx.conf")
             << "daemon off;\nmaster_process off;\npid " << (prefix / "nginx.pid").string() << ";\n"
             << "error_log " << (prefix / "error.log").string() << ";\nevents {}\nhttp {\n"
-            << "  access_log off;\n"
+            << "  log_format kx '$uri $status \"$http_range\"';\n"
+            << "  access_log " << (prefix / "access.log").string() << " kx;\n"
+            << "  limit_rate " << options.limitRate << ";\n"
+            << "  limit_rate_after " << options.limitRateAfter << ";\n"
             << "  client_body_temp_path " << (prefix / "body").string() << ";\n"
             << "  proxy_temp_path " << (prefix / "proxy").string() << ";\n"
             << "  fastcgi_temp_path " << (prefix / "fastcgi").string() << ";\n"
@@ -104,10 +108,29 @@ NginxProcess::NginxProcess(const std::filesystem::path& content) {
 }
 
 NginxProcess::~NginxProcess() {
+    Stop();
+}
+
+void NginxProcess::Stop() {
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
     int status = 0;
     waitpid(pid_, &status, 0);
+    pid_ = -1;
+}
+
+std::vector<NginxProcess::Logged> NginxProcess::Requests() const {
+    std::vector<Logged> requests;
+    std::ifstream in(folder_.path() / "access.log");
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        Logged logged;
+        fields >> logged.path >> logged.status;
+        const auto quote = line.find('"');
+        if (quote != std::string::npos) logged.range = line.substr(quote + 1, line.rfind('"') - quote - 1);
+        requests.push_back(logged);
+    }
+    return requests;
 }
 
 std::string NginxProcess::Url(std::string_view path) const {

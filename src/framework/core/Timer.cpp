@@ -56,8 +56,8 @@ void Timer::RemoveOnce(std::int32_t id) {
         TimerEvent* entry = slot.entry;
         if (entry->id != id) continue;
         entry->id = -1;
-        entry->action = {};
         entry->alive = false;
+        Release(entry);
     }
 }
 
@@ -65,8 +65,8 @@ void Timer::RemoveLoop(std::int32_t id) {
     for (auto i = loopEventList.size(); i-- > 0;) {
         TimerEvent* entry = loopEventList[i];
         if (entry->id != id) continue;
-        entry->action = {};
         entry->alive = false;
+        Release(entry);
     }
 }
 
@@ -81,11 +81,13 @@ void Timer::OnUpdate(float deltaTime) {
         // Entries lie scattered in memory; start loading the next one while this one runs.
         if (!onceEvents.Empty()) __builtin_prefetch(onceEvents.First().entry, 1);
         if (entry->alive && entry->action) {
+            running_ = entry;
             try {
                 entry->action();
             } catch (...) {
                 LogFailure();
             }
+            running_ = nullptr;
         }
         timerEventPool.Free(entry);
     }
@@ -98,12 +100,21 @@ void Timer::OnUpdate(float deltaTime) {
             loopEventList.erase(loopEventList.begin() + static_cast<std::ptrdiff_t>(i));
             continue;
         }
+        running_ = entry;
         try {
             entry->Do();
         } catch (...) {
             LogFailure();
         }
+        running_ = nullptr;
+        if (!entry->alive) entry->action = {};
     }
+}
+
+void Timer::Release(TimerEvent* entry) {
+    // A callback may cancel its own entry: its action is emptied once the call has returned, never
+    // while it runs.
+    if (entry != running_) entry->action = {};
 }
 
 } // namespace KX

@@ -43,6 +43,7 @@ public:
 
 private:
     TimerEvent* FetchEvent(std::int32_t id, TimerEvent::TimerType type, Action action);
+    void Release(TimerEvent* entry);
 
     // A heap slot carries its entry's due time, so sifting never has to reach the entries themselves.
     struct OnceSlot {
@@ -56,6 +57,8 @@ private:
     ObjectPool timerEventPool;
     PriorityQueue<OnceSlot> onceEvents;
     std::vector<TimerEvent*> loopEventList;
+    // The entry whose callback is running, if any.
+    TimerEvent* running_ = nullptr;
     bool playing = true;
     // The sum of the frame times of every tick taken while playing.
     double stateTime = 0;

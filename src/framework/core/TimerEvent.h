@@ -28,8 +28,18 @@ public:
     }
 
     // One tick of a repeating entry. When the callback throws, the counter or the next due time stays as
-    // it was, so the entry is due again on the next tick.
-    void Do();
+    // it was, so the entry is due again on the next tick. Inline: timers tick thousands of these a frame.
+    void Do() {
+        if (type == TimerType::Frame) {
+            if (nowCount >= frameCount) {
+                Call();
+                nowCount = 0;
+            }
+            ++nowCount;
+        } else if (type == TimerType::Duration) {
+            DoDuration();
+        }
+    }
 
     void Reset() override;
     void Dispose() override;
@@ -48,7 +58,10 @@ public:
     float nextInvokeTime = 0;
 
 private:
-    void Call();
+    void DoDuration();
+    void Call() {
+        if (action) action();
+    }
 };
 
 } // namespace KX

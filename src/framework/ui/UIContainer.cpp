@@ -22,13 +22,14 @@ void CollectControls(const Engine::GameObject& go, std::vector<Engine::Ref<UICon
 void UIContainer::Init() {
     std::vector<Engine::Ref<UIControl>> controls;
     CollectControls(*gameObject(), controls);
+    dicControls.reserve(dicControls.size() + controls.size() + 1);
     // A control's Init may destroy another; those are skipped.
-    for (const auto& ref : controls) {
+    for (auto& ref : controls) {
         UIControl* control = ref.get();
         if (!control) continue;
         control->SetReference();
         control->Init();
-        dicControls[control->gameObject()->name()] = control;
+        dicControls.insert_or_assign(control->gameObject()->name(), std::move(ref));
     }
     if (UIControl* own = GetComponent<UIControl>()) dicControls[gameObject()->name()] = own;
 }

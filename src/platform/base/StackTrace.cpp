@@ -5,6 +5,7 @@
 #include <execinfo.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -12,39 +13,59 @@
 
 #include <fmt/format.h>
 
+#include "platform/base/internal/ElfSymbols.h"
+
 namespace Base {
 
 namespace {
 
 constexpr int kMaxFrames = 48;
 
-std::string FrameText(void* address) {
-    Dl_info info{};
-    if (dladdr(address, &info) && info.dli_sname) {
-        int status = 0;
-        std::unique_ptr<char, void (*)(void*)> name(
-            abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status), std::free);
-        return status == 0 && name ? std::string(name.get()) : std::string(info.dli_sname);
-    }
-    if (info.dli_fname) {
-        const auto offset =
-            reinterpret_cast<std::uintptr_t>(address) - reinterpret_cast<std::uintptr_t>(info.dli_fbase);
-        return fmt::format("{}+{:#x}", info.dli_fname, offset);
-    }
-    return fmt::format("{}", address);
+std::string Demangled(const char* symbol) {
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(symbol, nullptr, nullptr, &status),
+                                                std::free);
+    return status == 0 && name ? std::string(name.get()) : std::string(symbol);
 }
 
-// Code addresses are few and their names never change, so each is resolved once for the process.
+std::string FrameText(void* address) {
+    Dl_info info{};
+    if (!dladdr(address, &info)) return fmt::format("{}", address);
+    if (info.dli_sname) return Demangled(info.dli_sname);
+    if (!info.dli_fname) return fmt::format("{}", address);
+    // A return address points just past its call; the call itself lies in the calling function.
+    const auto offset =
+        reinterpret_cast<std::uintptr_t>(address) - reinterpret_cast<std::uintptr_t>(info.dli_fbase);
+    // The program itself is named as it was started, which need not be a path from here.
+    const std::string file =
+        *info.dli_fname && std::filesystem::exists(info.dli_fname) ? info.dli_fname : "/proc/self/exe";
+    // With the place in the function, so two calls from one function stay two different traces.
+    if (const auto found = ElfSymbols::Of(file)->Find(offset - 1))
+        return fmt::format("{}+{:#x}", Demangled(found->name.c_str()), found->offset + 1);
+    return fmt::format("{}+{:#x}", info.dli_fname, offset);
+}
+
+// Code addresses are few and their names never change, so each is resolved once for the process. The
+// cache is never destroyed: threads still logging while the process exits keep using it.
+struct FrameNames {
+    std::shared_mutex mutex;
+    std::unordered_map<void*, std::string> names;
+};
+
+FrameNames& Names() {
+    static auto* names = new FrameNames;
+    return *names;
+}
+
 const std::string& CachedFrameText(void* address) {
-    static std::shared_mutex mutex;
-    static std::unordered_map<void*, std::string> names;
+    FrameNames& cache = Names();
     {
-        std::shared_lock lock(mutex);
-        if (const auto it = names.find(address); it != names.end()) return it->second;
+        std::shared_lock lock(cache.mutex);
+        if (const auto it = cache.names.find(address); it != cache.names.end()) return it->second;
     }
     std::string text = FrameText(address);
-    std::unique_lock lock(mutex);
-    return names.try_emplace(address, std::move(text)).first->second;
+    std::unique_lock lock(cache.mutex);
+    return cache.names.try_emplace(address, std::move(text)).first->second;
 }
 
 } // namespace

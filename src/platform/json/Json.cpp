@@ -4,6 +4,7 @@
 
 #include "platform/base/Errors.h"
 #include "platform/base/Format.h"
+#include "platform/json/internal/DocumentBuilder.h"
 
 namespace Json {
 
@@ -23,12 +24,10 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
 Value Parse(std::string_view text) {
     constexpr std::string_view bom = "\xEF\xBB\xBF";
     if (text.starts_with(bom)) text.remove_prefix(bom.size());
-    try {
-        return Value::parse(text);
-    } catch (const nlohmann::json::exception& e) {
-        // Syntax errors, and numbers too large for a double ("1e999").
-        throw Base::FormatException(Base::Format("Invalid JSON: {}", e.what()));
-    }
+    DocumentBuilder builder(text);
+    // Syntax errors, and numbers too large for a double ("1e999"), end in the builder's parse_error.
+    Value::sax_parse(text, &builder);
+    return builder.Take();
 }
 
 std::string Write(const Value& value) {

@@ -8,17 +8,15 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/base/Export.h"
+#include "platform/json/Value.h"
 
 namespace Json {
 
-using Value = nlohmann::ordered_json;
-
 enum class Match { Exact, IgnoreCase };
 
-// Skips a leading UTF-8 byte-order mark; text that is not one JSON value is a FormatException.
+// Skips a leading UTF-8 byte-order mark; text that is not one JSON value is a FormatException whose
+// message names the place and quotes at most 64 bytes of the text. Linear in the text's size.
 KX_API Value Parse(std::string_view text);
 
 // No whitespace between tokens, members in their order, standard escaping, other characters as they are

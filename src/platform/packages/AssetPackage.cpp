@@ -10,6 +10,7 @@
 #include "platform/packages/FileIO.h"
 #include "platform/packages/Settings.h"
 #include "platform/packages/PathRules.h"
+#include "platform/packages/internal/CacheLock.h"
 #include "platform/packages/internal/TransferWorker.h"
 #include "platform/packages/internal/VersionFile.h"
 
@@ -75,6 +76,17 @@ std::string ReadVersionFile(const std::filesystem::path& path, std::string& erro
     std::string version = VersionFileText(*bytes);
     if (!IsSafeName(version)) error = "the version file " + path.string() + " does not hold a valid version";
     return version;
+}
+
+// Before a manifest's cached bundles are used in this run, each is hashed once: damage that happened
+// after it was stored (a flipped bit, a leading byte no bundle check covers) makes it missing, so the next
+// downloader fetches it again before any load can fail on it. Runs on a background thread.
+void VerifyCachedBundles(CacheIndex& cache, const PackageManifest& manifest) {
+    for (const auto& bundle : manifest.Bundles())
+        if (cache.IsPresent(bundle.fileHash, bundle.fileSize) &&
+            !cache.VerifyOnce(bundle.fileHash, bundle.fileSize))
+            Engine::Debug::LogWarning("PackSys " + manifest.PackageName() + ": cached " + bundle.fileName +
+                                      " is damaged and will be downloaded again");
 }
 
 template <class F> void OnMain(F work) {
@@ -160,83 +172,113 @@ InitializationOperationPtr AssetPackage::InitializeAsync(const InitializeParamet
     const bool catalogDisabled = buildin_ && buildin_->CatalogFileDisabled();
     auto buildinRestore = buildin_ ? buildin_->ManifestServices() : nullptr;
     auto cacheRestore = cache_ ? cache_->ManifestServices() : nullptr;
-    BackgroundReader::Run([self, op, mode, catalogDisabled, buildinRestore, cacheRestore,
-                           editorRoot = editorRoot_, buildinRoot = buildinRoot_, cacheRoot = cacheRoot_,
-                           key = publicKey_, name = packageName_] {
-        auto loaded = std::make_shared<Loaded>();
-        std::error_code ec;
-        if (mode == PlayMode::EditorSimulate) {
-            if (!std::filesystem::is_directory(editorRoot, ec))
-                loaded->error = "the editor package root " + editorRoot.string() + " does not exist";
-        } else {
-            auto state = std::make_shared<BuildinState>();
-            std::string versionError;
-            std::string version = ReadVersionFile(buildinRoot / VersionFileName(name), versionError);
-            if (versionError.empty()) {
-                auto result = ReadManifestFile(buildinRoot / ManifestFileName(name, version), buildinRestore,
-                                               key, name, version);
-                state->manifest = result.manifest;
-                if (!result.manifest)
-                    loaded->warnings.push_back("built-in manifest skipped: " + result.error);
-            }
-            if (!catalogDisabled) {
-                auto catalogFile = ReadWholeFile(buildinRoot / CatalogFileName, uint64_t{64} << 20);
-                try {
-                    if (!catalogFile)
-                        throw std::runtime_error("no catalog at " + (buildinRoot / CatalogFileName).string());
-                    auto json = nlohmann::json::parse(catalogFile->begin(), catalogFile->end());
-                    state->catalog.emplace();
-                    for (const auto& file : json.at("BuildinFiles"))
-                        state->catalog->insert(file.get<std::string>());
-                } catch (const std::exception& e) {
-                    // Without its catalog nothing counts as shipped.
-                    if (mode == PlayMode::Offline)
-                        loaded->error = std::string("the built-in catalog cannot be read: ") + e.what();
-                    else if (state->manifest)
-                        loaded->warnings.push_back(std::string("built-in catalog skipped: ") + e.what());
-                    state->catalog.emplace();
+    auto load = [=, this] {
+        BackgroundReader::Run([self, op, mode, catalogDisabled, buildinRestore, cacheRestore,
+                               editorRoot = editorRoot_, buildinRoot = buildinRoot_, cacheRoot = cacheRoot_,
+                               key = publicKey_, name = packageName_] {
+            auto loaded = std::make_shared<Loaded>();
+            std::error_code ec;
+            if (mode == PlayMode::EditorSimulate) {
+                if (!std::filesystem::is_directory(editorRoot, ec))
+                    loaded->error = "the editor package root " + editorRoot.string() + " does not exist";
+            } else {
+                auto state = std::make_shared<BuildinState>();
+                std::string versionError;
+                std::string version = ReadVersionFile(buildinRoot / VersionFileName(name), versionError);
+                if (versionError.empty()) {
+                    auto result = ReadManifestFile(buildinRoot / ManifestFileName(name, version),
+                                                   buildinRestore, key, name, version);
+                    state->manifest = result.manifest;
+                    if (!result.manifest)
+                        loaded->warnings.push_back("built-in manifest skipped: " + result.error);
                 }
+                if (!catalogDisabled) {
+                    auto catalogFile = ReadWholeFile(buildinRoot / CatalogFileName, uint64_t{64} << 20);
+                    try {
+                        if (!catalogFile)
+                            throw std::runtime_error("no catalog at " +
+                                                     (buildinRoot / CatalogFileName).string());
+                        auto json = nlohmann::json::parse(catalogFile->begin(), catalogFile->end());
+                        state->catalog.emplace();
+                        for (const auto& file : json.at("BuildinFiles"))
+                            state->catalog->insert(file.get<std::string>());
+                    } catch (const std::exception& e) {
+                        // Without its catalog nothing counts as shipped.
+                        if (mode == PlayMode::Offline)
+                            loaded->error = std::string("the built-in catalog cannot be read: ") + e.what();
+                        else if (state->manifest)
+                            loaded->warnings.push_back(std::string("built-in catalog skipped: ") + e.what());
+                        state->catalog.emplace();
+                    }
+                }
+                if (state->manifest)
+                    for (const auto& bundle : state->manifest->Bundles())
+                        state->byName.emplace(bundle.fileName, &bundle);
+                loaded->buildin = state;
+                if (mode == PlayMode::Offline && !std::filesystem::is_directory(buildinRoot, ec))
+                    loaded->error = "the built-in package folder " + buildinRoot.string() + " does not exist";
             }
-            if (state->manifest)
-                for (const auto& bundle : state->manifest->Bundles())
-                    state->byName.emplace(bundle.fileName, &bundle);
-            loaded->buildin = state;
-            if (mode == PlayMode::Offline && !std::filesystem::is_directory(buildinRoot, ec))
-                loaded->error = "the built-in package folder " + buildinRoot.string() + " does not exist";
-        }
-        if (mode == PlayMode::Host && loaded->error.empty()) {
-            loaded->cache = std::make_shared<CacheIndex>(cacheRoot / "bundles");
-            std::string pointerError;
-            std::string current = ReadVersionFile(cacheRoot / VersionFileName(name), pointerError);
-            if (pointerError.empty()) {
-                auto cached = ReadManifestFile(cacheRoot / "ManifestFiles" / ManifestFileName(name, current),
-                                               cacheRestore, key, name, current);
-                if (cached.manifest)
-                    loaded->active = cached.manifest;
-                else if (loaded->buildin->manifest && loaded->buildin->manifest->PackageVersion() == current)
-                    loaded->active = loaded->buildin->manifest;
-                else
-                    loaded->warnings.push_back("cached manifest skipped: " + cached.error);
+            if (mode == PlayMode::Host && loaded->error.empty()) {
+                loaded->cache = std::make_shared<CacheIndex>(cacheRoot / "bundles");
+                std::string pointerError;
+                std::string current = ReadVersionFile(cacheRoot / VersionFileName(name), pointerError);
+                if (pointerError.empty()) {
+                    auto cached =
+                        ReadManifestFile(cacheRoot / "ManifestFiles" / ManifestFileName(name, current),
+                                         cacheRestore, key, name, current);
+                    if (cached.manifest)
+                        loaded->active = cached.manifest;
+                    else if (loaded->buildin->manifest &&
+                             loaded->buildin->manifest->PackageVersion() == current)
+                        loaded->active = loaded->buildin->manifest;
+                    else
+                        loaded->warnings.push_back("cached manifest skipped: " + cached.error);
+                }
+                if (!loaded->active) loaded->active = loaded->buildin->manifest;
+                if (loaded->active) VerifyCachedBundles(*loaded->cache, *loaded->active);
             }
-            if (!loaded->active) loaded->active = loaded->buildin->manifest;
-        }
-        OnMain([self, op, loaded] {
-            for (const auto& warning : loaded->warnings)
-                Engine::Debug::LogWarning("PackSys " + self->packageName_ + ": " + warning);
-            self->initializing_ = false;
-            if (!loaded->error.empty()) {
-                self->mode_ = PlayMode::None;
-                op->Fail(loaded->error);
-                return;
-            }
-            self->initialized_ = true;
-            self->buildinState_ = loaded->buildin;
-            self->cacheIndex_ = loaded->cache;
-            self->active_ = loaded->active;
-            op->Succeed();
+            OnMain([self, op, loaded] {
+                for (const auto& warning : loaded->warnings)
+                    Engine::Debug::LogWarning("PackSys " + self->packageName_ + ": " + warning);
+                self->initializing_ = false;
+                if (!loaded->error.empty()) {
+                    self->mode_ = PlayMode::None;
+                    op->Fail(loaded->error);
+                    return;
+                }
+                self->initialized_ = true;
+                self->buildinState_ = loaded->buildin;
+                self->cacheIndex_ = loaded->cache;
+                self->active_ = loaded->active;
+                op->Succeed();
+            });
         });
-    });
+    };
+    if (mode != PlayMode::Host) {
+        load();
+        return op;
+    }
+    cacheLock_ = CacheLock::TryAcquire(cacheRoot_);
+    if (cacheLock_) {
+        load();
+        return op;
+    }
+    // Another process writes this cache: wait for it, one try a main-thread turn, rather than mix writes.
+    Engine::Debug::Log("PackSys " + packageName_ + ": the cache " + cacheRoot_.string() +
+                       " is in use by another process; waiting for it");
+    WaitForCache(op, load);
     return op;
+}
+
+void AssetPackage::WaitForCache(const InitializationOperationPtr& op, std::function<void()> then) {
+    OnMain([weak = weak_from_this(), op, then = std::move(then)]() mutable {
+        auto self = weak.lock();
+        if (!self) return op->Fail("the package was destroyed while it waited for its cache");
+        self->cacheLock_ = CacheLock::TryAcquire(self->cacheRoot_);
+        if (!self->cacheLock_) return self->WaitForCache(op, std::move(then));
+        Engine::Debug::Log("PackSys " + self->packageName_ + ": the cache is free; going on");
+        then();
+    });
 }
 
 RequestPackageVersionOperationPtr AssetPackage::RequestPackageVersionAsync(bool appendTimeTicks,
@@ -322,13 +364,18 @@ UpdatePackageManifestOperationPtr AssetPackage::UpdatePackageManifestAsync(const
         return op;
     }
 
+    // From here on the new manifest is read on a background thread, where its cached bundles are verified.
+    auto readyToUse = [finish, cache = cacheIndex_](ManifestResult result) {
+        if (result.manifest) VerifyCachedBundles(*cache, *result.manifest);
+        finish(std::move(result));
+    };
     if (buildinState_->manifest && buildinState_->manifest->PackageVersion() == packageVersion) {
         auto manifest = buildinState_->manifest;
         auto pointer = cacheRoot_ / VersionFileName(packageName_);
-        BackgroundReader::Run([manifest, pointer, finish, packageVersion] {
+        BackgroundReader::Run([manifest, pointer, readyToUse, packageVersion] {
             std::string error = WriteFileAtomically(
                 pointer, {reinterpret_cast<const uint8_t*>(packageVersion.data()), packageVersion.size()});
-            finish(error.empty() ? ManifestResult{manifest, {}} : ManifestResult{nullptr, error});
+            readyToUse(error.empty() ? ManifestResult{manifest, {}} : ManifestResult{nullptr, error});
         });
         return op;
     }
@@ -367,7 +414,7 @@ UpdatePackageManifestOperationPtr AssetPackage::UpdatePackageManifestAsync(const
                         error = WriteFileAtomically(stored.string() + SignatureSuffix, **signature);
                     if (error.empty()) error = WriteFileAtomically(stored, *file);
                     if (!error.empty()) return finish({nullptr, error});
-                    finish(makeCurrent(std::move(read)));
+                    readyToUse(makeCurrent(std::move(read)));
                 });
             });
         };
@@ -384,7 +431,7 @@ UpdatePackageManifestOperationPtr AssetPackage::UpdatePackageManifestAsync(const
         std::error_code ec;
         if (std::filesystem::exists(stored, ec)) {
             auto read = ReadManifestFile(stored, restore, key, name, packageVersion);
-            if (read.manifest) return finish(makeCurrent(std::move(read)));
+            if (read.manifest) return readyToUse(makeCurrent(std::move(read)));
             std::filesystem::remove(stored, ec);
         }
         download();

@@ -3,6 +3,7 @@
 // downloaded, its assets loaded by address. Main thread only; its operations complete on the main thread.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -23,6 +24,7 @@ namespace PackSys {
 
 class CacheIndex;
 struct Settings;
+class CacheLock;
 
 enum class PlayMode { None, EditorSimulate, Offline, Host };
 
@@ -78,6 +80,7 @@ private:
         bool cached = false;
     };
     bool Ready() const { return mode_ != PlayMode::None && initialized_; }
+    void WaitForCache(const InitializationOperationPtr& op, std::function<void()> then);
     std::string NotReadyError() const;
     std::optional<BundleLocation> Locate(const BundleInfo& bundle, std::string& error) const;
     bool IsBuildin(const BundleInfo& bundle) const;
@@ -98,6 +101,8 @@ private:
     std::filesystem::path editorRoot_, buildinRoot_, cacheRoot_;
     std::shared_ptr<const BuildinState> buildinState_;
     std::shared_ptr<CacheIndex> cacheIndex_;
+    // Held from initialisation on, in host mode: no other process writes the cache meanwhile.
+    std::shared_ptr<CacheLock> cacheLock_;
     std::shared_ptr<const PackageManifest> active_;
     std::map<std::string, std::weak_ptr<AssetBundle>> openBundles_;
     std::vector<std::weak_ptr<Downloader>> downloaders_;

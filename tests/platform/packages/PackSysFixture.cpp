@@ -83,6 +83,13 @@ void PackSysFixture::RestartPackSys(const std::string& publicKey) {
 std::shared_ptr<PackSys::AssetPackage> PackSysFixture::HostPackage(const std::string& cdnRoot,
                                                                    const std::string& name) {
     auto package = PackSys::CreatePackage(name);
+    auto op = package->InitializeAsync(HostParameters(cdnRoot));
+    Await(op);
+    EXPECT_EQ(op->Status(), PackSys::OperationStatus::Succeed) << op->Error();
+    return package;
+}
+
+PackSys::HostPlayModeParameters HostParameters(const std::string& cdnRoot) {
     auto remote = std::make_shared<TestRemoteServices>(cdnRoot);
     auto decryption = std::make_shared<OffsetDecryption>();
     PackSys::HostPlayModeParameters parameters{PackSys::FileSystemParameters::Buildin(decryption),
@@ -91,10 +98,7 @@ std::shared_ptr<PackSys::AssetPackage> PackSysFixture::HostPackage(const std::st
                                                         std::make_shared<UnCompressService>());
     parameters.cacheFileSystemParameters.AddParameter("MANIFEST_SERVICES",
                                                       std::make_shared<UnCompressService>());
-    auto op = package->InitializeAsync(parameters);
-    Await(op);
-    EXPECT_EQ(op->Status(), PackSys::OperationStatus::Succeed) << op->Error();
-    return package;
+    return parameters;
 }
 
 std::string PackSysFixture::UpdateToServerVersion(const std::shared_ptr<PackSys::AssetPackage>& package) {

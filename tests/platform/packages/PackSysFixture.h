@@ -34,6 +34,9 @@ public:
 
 using AssetFiles = std::map<std::string, std::string>;
 
+// Host play mode on `cdnRoot`, with the services HostPackage initialises a package with.
+PackSys::HostPlayModeParameters HostParameters(const std::string& cdnRoot);
+
 class PackSysFixture : public EngineFixture {
 protected:
     PackSysFixture();

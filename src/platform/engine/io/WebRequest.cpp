@@ -147,6 +147,17 @@ void WebRequest::SetTimeout(int32_t seconds) {
     timeout_ = seconds;
 }
 
+void WebRequest::SetStallTimeout(int32_t seconds) {
+    RequireUnsent("The stall time-out");
+    if (seconds < 0) throw Base::ArgumentOutOfRangeException("The stall time-out must not be negative");
+    stallTimeout_ = seconds;
+}
+
+void WebRequest::SetMaxResponseBytes(uint64_t bytes) {
+    RequireUnsent("The response size limit");
+    maxResponseBytes_ = bytes;
+}
+
 void WebRequest::SetRequestHeader(const std::string& name, const std::string& value) {
     RequireUnsent("A request header");
     if (name.empty() || !std::all_of(name.begin(), name.end(), IsTokenChar))
@@ -176,7 +187,8 @@ std::shared_ptr<WebRequestAsyncOperation> WebRequest::SendWebRequest() {
     std::weak_ptr<WebRequest> self = weak_from_this();
     const bool texture = texture_;
     transfer_ = WebTransport::Start(
-        WebTransfer{url_, method_, headers_, body_, timeout_}, [self, texture](WebTransferOutcome outcome) {
+        WebTransfer{url_, method_, headers_, body_, timeout_, stallTimeout_, maxResponseBytes_},
+        [self, texture](WebTransferOutcome outcome) {
             Delivery delivery{std::move(outcome), nullptr, std::nullopt};
             const auto& answer = delivery.outcome;
             if (texture && answer.status == WebTransferOutcome::Status::Answered &&

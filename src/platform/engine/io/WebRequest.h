@@ -76,6 +76,14 @@ public:
     // Seconds, 0 for none; must be set before sending.
     int32_t timeout() const noexcept { return timeout_; }
     void SetTimeout(int32_t seconds);
+    // Seconds without any data after which the request fails with "Request timeout", 0 for none
+    // (measured on the engine clock); must be set before sending.
+    int32_t stallTimeout() const noexcept { return stallTimeout_; }
+    void SetStallTimeout(int32_t seconds);
+    // The largest body accepted, 0 for no limit; a larger one fails the request with a ConnectionError
+    // "Response larger than N bytes" as soon as it is exceeded. Must be set before sending.
+    uint64_t maxResponseBytes() const noexcept { return maxResponseBytes_; }
+    void SetMaxResponseBytes(uint64_t bytes);
     // Replaces a header of the same name (ignoring case); must be set before sending.
     void SetRequestHeader(const std::string& name, const std::string& value);
     std::optional<std::string> GetRequestHeader(const std::string& name) const;
@@ -99,6 +107,8 @@ private:
     std::optional<std::string> body_;
     bool texture_;
     int32_t timeout_ = 0;
+    int32_t stallTimeout_ = 0;
+    uint64_t maxResponseBytes_ = 0;
     std::vector<std::pair<std::string, std::string>> headers_;
 
     bool sent_ = false;

@@ -81,12 +81,6 @@ std::string AsUrl(const std::string& url) {
     return encoded;
 }
 
-size_t Receive(char* data, size_t size, size_t count, void* user) {
-    auto* received = static_cast<std::vector<uint8_t>*>(user);
-    received->insert(received->end(), data, data + size * count);
-    return size * count;
-}
-
 struct Active {
     uint64_t id = 0;
     WebTransfer transfer;
@@ -96,12 +90,37 @@ struct Active {
     std::vector<uint8_t> received;
     std::string url;
     std::optional<double> deadline;
+    double lastData = 0;
+    bool tooLarge = false;
 
     ~Active() {
         curl_slist_free_all(headers);
         if (easy) curl_easy_cleanup(easy);
     }
 };
+
+size_t Receive(char* data, size_t size, size_t count, void* user) {
+    auto* active = static_cast<Active*>(user);
+    const size_t bytes = size * count;
+    const uint64_t limit = active->transfer.maxBytes;
+    if (limit > 0 && active->received.size() + bytes > limit) {
+        active->tooLarge = true;
+        return 0;
+    }
+    active->received.insert(active->received.end(), data, data + bytes);
+    if (active->transfer.stallSeconds > 0) active->lastData = Clock::Current().Now();
+    return bytes;
+}
+
+size_t ReceiveHeader(char*, size_t size, size_t count, void* user) {
+    auto* active = static_cast<Active*>(user);
+    if (active->transfer.stallSeconds > 0) active->lastData = Clock::Current().Now();
+    return size * count;
+}
+
+std::string TooLargeText(uint64_t limit) {
+    return "Response larger than " + std::to_string(limit) + " bytes";
+}
 
 void Deliver(WebTransport::Completion& completion, WebTransferOutcome outcome) {
     try {
@@ -225,8 +244,15 @@ private:
                 Active* transfer = nullptr;
                 curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
                 const CURLcode code = message->data.result;
-                if (code == CURLE_OK)
+                using Status = WebTransferOutcome::Status;
+                if (transfer->tooLarge)
+                    end(transfer->id, {Status::Failed, 0, TooLargeText(transfer->transfer.maxBytes), {}});
+                else if (code == CURLE_OK)
                     end(transfer->id, {WebTransferOutcome::Status::Answered, 0, {}, {}});
+                else if (code == CURLE_FILE_COULDNT_READ_FILE)
+                    // Which file: a missing app file is otherwise hard to tell from another.
+                    end(transfer->id,
+                        {WebTransferOutcome::Status::Failed, 0, ErrorText(code) + " " + transfer->transfer.url, {}});
                 else
                     end(transfer->id, {WebTransferOutcome::Status::Failed, 0, ErrorText(code), {}});
             }
@@ -235,9 +261,12 @@ private:
             std::vector<uint64_t> late;
             bool deadlines = false;
             for (const auto& [id, transfer] : active) {
-                if (!transfer->deadline) continue;
+                const int32_t stall = transfer->transfer.stallSeconds;
+                if (!transfer->deadline && stall <= 0) continue;
                 deadlines = true;
-                if (now >= *transfer->deadline) late.push_back(id);
+                if ((transfer->deadline && now >= *transfer->deadline) ||
+                    (stall > 0 && now - transfer->lastData >= stall))
+                    late.push_back(id);
             }
             for (uint64_t id : late)
                 end(id, {WebTransferOutcome::Status::Failed, 0, ErrorText(CURLE_OPERATION_TIMEDOUT), {}});
@@ -265,7 +294,9 @@ private:
         curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Receive);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer.received);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &ReceiveHeader);
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
         curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 32L);
@@ -301,6 +332,7 @@ private:
         }
 
         if (request.timeoutSeconds > 0) transfer.deadline = Clock::Current().Now() + request.timeoutSeconds;
+        transfer.lastData = Clock::Current().Now();
         if (CURLMcode code = curl_multi_add_handle(multi, easy); code != CURLM_OK)
             return curl_multi_strerror(code);
         return {};

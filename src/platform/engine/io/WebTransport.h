@@ -21,6 +21,10 @@ struct KX_API WebTransfer {
     std::optional<std::string> body;
     // Measured on the engine clock; 0 waits as long as it takes.
     int32_t timeoutSeconds = 0;
+    // Ends the transfer when this long passes without any data arriving (engine clock); 0 for none.
+    int32_t stallSeconds = 0;
+    // A body larger than this fails the transfer as soon as it is exceeded; 0 for no limit.
+    uint64_t maxBytes = 0;
 };
 
 struct KX_API WebTransferOutcome {

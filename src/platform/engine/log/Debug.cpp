@@ -9,6 +9,7 @@
 #include "platform/base/AtomicSharedPtr.h"
 #include "platform/base/Errors.h"
 #include "platform/base/StackTrace.h"
+#include "platform/base/Utf8Cut.h"
 
 namespace Engine {
 
@@ -16,9 +17,19 @@ namespace {
 
 using HandlerList = std::vector<Debug::LogHandler>;
 
-Base::AtomicSharedPtr<const HandlerList> gHandlers{std::make_shared<const HandlerList>()};
-std::atomic<bool> gConsole{true};
-std::mutex gConsoleMutex;
+// Any thread may log while the process exits, so what a line touches is never destroyed.
+Base::AtomicSharedPtr<const HandlerList>& Handlers() {
+    static auto* handlers =
+        new Base::AtomicSharedPtr<const HandlerList>(std::make_shared<const HandlerList>());
+    return *handlers;
+}
+
+std::mutex& ConsoleMutex() {
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
+
+constinit std::atomic<bool> gConsole{true};
 
 const char* Label(LogType type) {
     switch (type) {
@@ -37,22 +48,23 @@ const char* Label(LogType type) {
 }
 
 void Emit(std::string message, const std::string& trace, LogType type) {
+    if (message.size() > Debug::MaxMessageBytes) message = Base::CutUtf8(message, Debug::MaxMessageBytes);
     if (gConsole.load(std::memory_order_relaxed)) {
-        std::lock_guard lock(gConsoleMutex);
+        std::lock_guard lock(ConsoleMutex());
         std::fprintf(stderr, "[%s] %s\n", Label(type), message.c_str());
         if (!trace.empty()) std::fprintf(stderr, "%s", trace.c_str());
     }
-    const auto handlers = gHandlers.load();
+    const auto handlers = Handlers().load();
     for (const auto& handler : *handlers)
         handler(message, trace, type);
 }
 
 template <class Change> void ChangeHandlers(Change change) {
-    auto current = gHandlers.load();
+    auto current = Handlers().load();
     for (;;) {
         auto next = std::make_shared<HandlerList>(*current);
         change(*next);
-        if (gHandlers.compare_exchange(current, std::shared_ptr<const HandlerList>(std::move(next)))) return;
+        if (Handlers().compare_exchange(current, std::shared_ptr<const HandlerList>(std::move(next)))) return;
     }
 }
 

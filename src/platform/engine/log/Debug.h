@@ -2,6 +2,9 @@
 // The engine's log. Every line goes to the console sink and to every registered threaded handler, on the
 // thread that logged, with the message, a stack-trace text and the type. Error and exception lines carry
 // a real stack trace of the logging (or throwing) point; the others carry an empty one.
+// A line is bounded whatever it quotes: a message above MaxMessageBytes is cut (on a character boundary,
+// with " … (N bytes cut)" appended) before any sink or handler sees it, and a trace holds at most 48 frames.
+#include <cstddef>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -15,6 +18,8 @@ enum class LogType { Error = 0, Assert = 1, Warning = 2, Log = 3, Exception = 4 
 
 class KX_API Debug {
 public:
+    static constexpr std::size_t MaxMessageBytes = 16 * 1024;
+
     using LogHandler =
         Base::Delegate<void(const std::string& condition, const std::string& stackTrace, LogType type)>;
 

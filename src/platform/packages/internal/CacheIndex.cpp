@@ -59,6 +59,7 @@ void CacheIndex::Add(const Sha256Digest& hash, uint64_t size) {
     std::string line = ToHex(hash) + " " + std::to_string(size) + "\n";
     std::lock_guard lock(mutex_);
     sizes_[ToHex(hash)] = size;
+    verified_.insert(ToHex(hash));
     int fd = ::open(indexPath_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) return;
     // One write per line, so lines from a killed run are whole or cut at the end, never interleaved.
@@ -71,6 +72,7 @@ void CacheIndex::Remove(const Sha256Digest& hash) {
     std::string line = ToHex(hash) + " -\n";
     std::lock_guard lock(mutex_);
     sizes_.erase(ToHex(hash));
+    verified_.erase(ToHex(hash));
     std::error_code ec;
     std::filesystem::remove(PathOf(hash), ec);
     int fd = ::open(indexPath_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
@@ -78,6 +80,22 @@ void CacheIndex::Remove(const Sha256Digest& hash) {
     ssize_t written = ::write(fd, line.data(), line.size());
     (void)written;
     ::close(fd);
+}
+
+bool CacheIndex::VerifyOnce(const Sha256Digest& hash, uint64_t size) {
+    if (!IsPresent(hash, size)) return false;
+    {
+        std::lock_guard lock(mutex_);
+        if (verified_.count(ToHex(hash))) return true;
+    }
+    const auto actual = Sha256::OfFile(PathOf(hash));
+    if (!actual || *actual != hash) {
+        Remove(hash);
+        return false;
+    }
+    std::lock_guard lock(mutex_);
+    verified_.insert(ToHex(hash));
+    return true;
 }
 
 } // namespace PackSys

@@ -269,6 +269,11 @@ TransferOutcome FileTransfer::Conclude(TransferOutcome outcome) {
         ::close(fd_);
         fd_ = -1;
     }
+    // Every byte arrived and then the connection broke (say, before the chunked body's end): the hash
+    // decides, and a complete file is never fetched again.
+    if (!outcome.ok && outcome.kind == DownloadErrorKind::Network && written_ == expectedSize_ &&
+        expectedSize_ > 0)
+        return {true, DownloadErrorKind::Network, {}};
     if (!outcome.ok) {
         if (outcome.kind == DownloadErrorKind::HttpStatus) {
             std::error_code ec;
@@ -283,6 +288,12 @@ TransferOutcome FileTransfer::Conclude(TransferOutcome outcome) {
                     " bytes [" + Url() + "]"};
     }
     return outcome;
+}
+
+bool PartialIsComplete(const CacheFilePaths& paths, uint64_t size) {
+    std::error_code ec;
+    const auto existing = std::filesystem::file_size(paths.partial, ec);
+    return !ec && size > 0 && existing == size;
 }
 
 TransferOutcome StoreVerified(const CacheFilePaths& paths, const BundleInfo& bundle, const std::string& url) {

@@ -88,9 +88,11 @@ struct CacheFilePaths {
     static CacheFilePaths For(const std::filesystem::path& folder, const Sha256Digest& hash);
 };
 
-// A bundle streamed to its partial file. It succeeds when the body has the manifest's size; the hash is
-// checked afterwards by StoreVerified, off the transfer thread. A partial file from an earlier attempt is
-// resumed with Range and If-Range when the server gave a validator for it; otherwise it starts again.
+// A bundle streamed to its partial file. It succeeds when the body has the manifest's size, also when the
+// connection broke after the last byte; the hash is checked afterwards by StoreVerified, off the transfer
+// thread. A partial file from an earlier attempt is resumed with Range and If-Range when the server gave a
+// validator for it; otherwise it starts again. One that already has the full size is not fetched at all
+// (see PartialIsComplete).
 class FileTransfer final : public HttpTransfer {
 public:
     FileTransfer(std::string url, double timeout, const BundleInfo& bundle, CacheFilePaths paths,
@@ -116,6 +118,9 @@ private:
     bool bodyStarted_ = false;
     std::string etag_, lastModified_, contentRange_;
 };
+
+// The partial file already holds `size` bytes: it only needs StoreVerified.
+bool PartialIsComplete(const CacheFilePaths& paths, uint64_t size);
 
 // Hashes a complete partial file and gives it its final name when the SHA-256 matches the manifest, so a
 // wrong file never sits under a right name; a mismatch deletes it.

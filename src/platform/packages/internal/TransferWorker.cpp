@@ -286,13 +286,17 @@ public:
             Conclude(worker, index, outcome, now);
             return;
         }
-        // The download's slot is free for the next file while this one is hashed.
+        VerifyAndStore(worker, index, transfer->Url());
+    }
+
+private:
+    // The download's slot is free for the next file while this one is hashed.
+    void VerifyAndStore(TransferWorker::Impl& worker, size_t index, const std::string& url) {
         ++verifying_;
         const DownloadFile& file = request_.files[index];
         auto paths = CacheFilePaths::For(request_.cache->BundleFolder(), file.bundle.fileHash);
         auto self = std::static_pointer_cast<DownloadJob>(shared_from_this());
-        worker.Verify([paths, bundle = file.bundle,
-                       url = transfer->Url()] { return StoreVerified(paths, bundle, url); },
+        worker.Verify([paths, bundle = file.bundle, url] { return StoreVerified(paths, bundle, url); },
                       [self, index](TransferWorker::Impl& w, TransferOutcome verified) {
                           --self->verifying_;
                           if (self->finished) return w.Release(self->ClaimKey(index));
@@ -300,7 +304,6 @@ public:
                       });
     }
 
-private:
     void Conclude(TransferWorker::Impl& worker, size_t index, const TransferOutcome& outcome, double now) {
         worker.Release(ClaimKey(index));
         inFlightBytes_ -= static_cast<int64_t>(tasks_[index].received);
@@ -353,6 +356,11 @@ private:
         }
         const std::string& url =
             tasks_[index].attempts % 2 == 1 && !file.fallbackURL.empty() ? file.fallbackURL : file.mainURL;
+        if (PartialIsComplete(paths, bundle.fileSize)) {
+            // An earlier attempt or run received it all; a mismatch deletes it and the retry fetches anew.
+            VerifyAndStore(worker, index, url);
+            return;
+        }
         auto transfer =
             std::make_unique<FileTransfer>(url, request_.timeout, bundle, paths,
                                            [this, index](uint64_t received) { OnBytes(index, received); });

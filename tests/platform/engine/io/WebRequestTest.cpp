@@ -202,6 +202,39 @@ TEST_F(WebRequestTest, TimeoutZeroWaitsForTheAnswer) {
     EXPECT_EQ(request->result(), WebRequestResult::Success);
 }
 
+TEST_F(WebRequestTest, StallTimeoutEndsARequestWithoutDataWhenTheEngineClockPassesIt) {
+    LocalHttpServer server;
+    server.On("/stall", Answer{.fault = Fault::Stall});
+    auto request = WebRequest::Get(server.Url("/stall"));
+    request->SetStallTimeout(15);
+    auto operation = request->SendWebRequest();
+    ASSERT_TRUE(server.WaitForRequests(1, std::chrono::seconds(5)));
+
+    clock().Advance(14.9);
+    EXPECT_FALSE(StepStillUntil([&] { return operation->isDone(); }, std::chrono::milliseconds(100)));
+    clock().Advance(0.2);
+    ASSERT_TRUE(StepStillUntil([&] { return operation->isDone(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(request->result(), WebRequestResult::ConnectionError);
+    EXPECT_EQ(request->error(), "Request timeout");
+}
+
+TEST_F(WebRequestTest, ResponseSizeLimitEndsAnEndlessBodyAndAcceptsOneThatFits) {
+    LocalHttpServer server;
+    server.On("/endless", Answer{.fault = Fault::Endless});
+    server.On("/exact", Answer{.body = std::string(1 << 20, 'x')});
+    auto endless = WebRequest::Get(server.Url("/endless"));
+    endless->SetMaxResponseBytes(1 << 20);
+    Send(endless);
+    EXPECT_EQ(endless->result(), WebRequestResult::ConnectionError);
+    EXPECT_EQ(endless->error(), "Response larger than 1048576 bytes");
+
+    auto exact = WebRequest::Get(server.Url("/exact"));
+    exact->SetMaxResponseBytes(1 << 20);
+    Send(exact);
+    EXPECT_EQ(exact->result(), WebRequestResult::Success) << exact->error();
+    EXPECT_EQ(exact->downloadedBytes(), 1u << 20);
+}
+
 TEST_F(WebRequestTest, PostSendsTheRawBodyWithoutExpectOrContentType) {
     LocalHttpServer server;
     server.On("/report", Answer{.body = "ok"});
@@ -284,7 +317,7 @@ TEST_F(WebRequestTest, ReadsLocalFilesByFileUrlOrAbsolutePath) {
 
     auto missing = Send(WebRequest::Get((dir.path() / "config.txt").string()));
     EXPECT_EQ(missing->result(), WebRequestResult::ConnectionError);
-    EXPECT_EQ(missing->error(), "Cannot read file");
+    EXPECT_EQ(missing->error(), "Cannot read file " + (dir.path() / "config.txt").string());
 }
 
 TEST_F(WebRequestTest, LocalFilesCannotBeWritten) {

@@ -1,0 +1,171 @@
+// The three package roads: online (manifest update and download against the content server), offline
+// (built-in files only) and editor simulation. Each ends in the game entry.
+#include "launcher/GameUpdate.h"
+
+#include "launcher/FileOffsetDecryption.h"
+#include "launcher/RemoteServices.h"
+#include "packaging/UnCompressService.h"
+#include "platform/base/Errors.h"
+#include "platform/base/Format.h"
+#include "platform/engine/log/Debug.h"
+#include "platform/packages/PackSys.h"
+
+namespace {
+
+constexpr int PackSysTimeout = 60;
+constexpr const char* BasePackageName = "BasePackage";
+constexpr const char* DefaultPackageName = "DefaultPackage";
+
+bool gIsReady = false;
+std::string gManifestPublicKey;
+
+using PackSys::FileSystemParameters;
+using PackSys::OperationStatus;
+
+} // namespace
+
+bool GameUpdate::IsReady() {
+    return gIsReady;
+}
+
+void GameUpdate::SetIsReady(bool value) {
+    gIsReady = value;
+}
+
+const std::string& GameUpdate::ManifestPublicKey() {
+    return gManifestPublicKey;
+}
+
+void GameUpdate::SetManifestPublicKey(std::string hex) {
+    gManifestPublicKey = std::move(hex);
+}
+
+void GameUpdate::InitializePackSys() {
+    PackSys::Settings settings;
+    settings.manifestPublicKey = gManifestPublicKey;
+    PackSys::Initialize(std::move(settings));
+}
+
+void GameUpdate::Enter() {
+    gameEntered_ = true;
+    EnterGame();
+}
+
+void GameUpdate::RunUpdateFlow() {
+    updateFlow_ = StartCoroutine(UpdateFlow());
+}
+
+Engine::Coroutine GameUpdate::UpdateFlow() {
+    co_await Engine::NextFrame{};
+    SetIsReady(true);
+    showText = "加载中 40%";
+    SetProgress(0.4f);
+    try {
+        InitializePackSys();
+        basePackage = PackSys::CreatePackage(BasePackageName);
+        co_await InitializePackage(basePackage);
+        co_await UpdateOnePackage(basePackage);
+        package = PackSys::CreatePackage(DefaultPackageName);
+        co_await InitializePackage(package);
+        co_await UpdateOnePackage(package);
+        showText = "加载中 60%";
+        SetProgress(0.6f);
+        if (IsReady()) Enter();
+    } catch (const Base::OperationCanceledException& e) {
+        SetIsReady(false);
+        Engine::Debug::LogWarning(std::string("资源更新已取消：") + e.what());
+    } catch (const std::exception& e) {
+        SetIsReady(false);
+        ShowDownloadFailed();
+        Engine::Debug::LogException(e);
+    }
+}
+
+Engine::Coroutine GameUpdate::InitializePackage(std::shared_ptr<PackSys::AssetPackage> assetPackage) {
+    auto remote = std::make_shared<RemoteServices>(defaultHostServer, defaultHostServer);
+    auto decryption = std::make_shared<FileOffsetDecryption>();
+    PackSys::HostPlayModeParameters parameters{FileSystemParameters::Buildin(decryption),
+                                               FileSystemParameters::Cache(remote, decryption)};
+    parameters.cacheFileSystemParameters.AddParameter(FileSystemParameters::MANIFEST_SERVICES,
+                                                      std::make_shared<UnCompressService>());
+    parameters.buildinFileSystemParameters.AddParameter(FileSystemParameters::MANIFEST_SERVICES,
+                                                        std::make_shared<UnCompressService>());
+    auto operation = assetPackage->InitializeAsync(parameters);
+    co_await operation;
+    if (operation->Status() != OperationStatus::Succeed)
+        throw Base::Exception("PackSys package initialize failed: " + operation->Error());
+    Engine::Debug::Log(Base::Format("[UpdateLauncher] PackSys initialized. package:{0} mode:{1}",
+                                    assetPackage->PackageName(), ToString(playMode)));
+}
+
+Engine::Coroutine GameUpdate::UpdateOnePackage(std::shared_ptr<PackSys::AssetPackage> assetPackage) {
+    co_await UpdatePackageManifest(assetPackage);
+    co_await DownloadPackageResources(assetPackage);
+}
+
+Engine::Coroutine GameUpdate::UpdatePackageManifest(std::shared_ptr<PackSys::AssetPackage> assetPackage) {
+    auto version = assetPackage->RequestPackageVersionAsync(true, PackSysTimeout);
+    co_await version;
+    if (version->Status() != OperationStatus::Succeed) {
+        ShowDownloadFailed();
+        throw Base::Exception("Request package version failed: " + version->Error());
+    }
+    auto update = assetPackage->UpdatePackageManifestAsync(version->PackageVersion(), PackSysTimeout);
+    co_await update;
+    if (update->Status() != OperationStatus::Succeed) {
+        ShowDownloadFailed();
+        throw Base::Exception("Update package manifest failed: " + update->Error());
+    }
+    Engine::Debug::Log("[UpdateLauncher] Package manifest updated. version:" + version->PackageVersion());
+}
+
+Engine::Coroutine GameUpdate::InitLocalOffline() {
+    InitializePackSys();
+    // The game entry loads its code from "BasePackage", so the offline road brings it up from the
+    // built-in files too, before "DefaultPackage".
+    basePackage = PackSys::CreatePackage(BasePackageName);
+    package = PackSys::CreatePackage(DefaultPackageName);
+    PackSys::SetDefaultPackage(package);
+    for (const auto& each : {basePackage, package}) {
+        auto buildin = FileSystemParameters::Buildin(std::make_shared<FileOffsetDecryption>());
+        buildin.AddParameter(FileSystemParameters::DISABLE_CATALOG_FILE, true);
+        PackSys::OfflinePlayModeParameters parameters{buildin};
+        parameters.buildinFileSystemParameters.AddParameter(FileSystemParameters::MANIFEST_SERVICES,
+                                                            std::make_shared<UnCompressService>());
+        co_await InitLocalPackage(each, parameters);
+    }
+    SetProgress(1.0f);
+    Enter();
+}
+
+Engine::Coroutine GameUpdate::InitLocal() {
+    InitializePackSys();
+    basePackage = PackSys::CreatePackage(BasePackageName);
+    package = PackSys::CreatePackage(DefaultPackageName);
+    PackSys::SetDefaultPackage(package);
+    // Named, not temporaries of the awaiting expression: GCC 12 destroys those twice in a coroutine.
+    PackSys::EditorSimulateModeParameters baseParameters{
+        FileSystemParameters::Editor("Bundles/Android/BasePackage/Simulate")};
+    co_await InitLocalPackage(basePackage, baseParameters);
+    PackSys::EditorSimulateModeParameters defaultParameters{
+        FileSystemParameters::Editor("Bundles/Android/DefaultPackage/Simulate")};
+    co_await InitLocalPackage(package, defaultParameters);
+    SetProgress(1.0f);
+    Enter();
+}
+
+Engine::Coroutine GameUpdate::InitLocalPackage(std::shared_ptr<PackSys::AssetPackage> assetPackage,
+                                               PackSys::InitializeParameters parameters) {
+    auto initialization = assetPackage->InitializeAsync(parameters);
+    co_await initialization;
+    if (initialization->Status() == OperationStatus::Succeed) {
+        Engine::Debug::Log("资源包初始化成功！");
+    } else {
+        if (packageRoad_ == PackageRoad::Offline) showText = "资源包初始化失败";
+        Engine::Debug::LogError("资源包初始化失败：" + initialization->Error());
+    }
+    auto version = assetPackage->RequestPackageVersionAsync(true, PackSysTimeout);
+    co_await version;
+    if (version->Status() != OperationStatus::Succeed) Engine::Debug::LogError(version->Error());
+    co_await assetPackage->UpdatePackageManifestAsync(version->PackageVersion(), PackSysTimeout);
+}

@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/base/Errors.h"
+#include "platform/json/Json.h"
+
+namespace {
+
+std::string ObjectOf(int members) {
+    std::string text = "{";
+    for (int i = members - 1; i >= 0; --i)
+        text += (i == members - 1 ? "\"k" : ",\"k") + std::to_string(i) + "\":" + std::to_string(i);
+    return text + "}";
+}
+
+std::string ErrorOf(const std::string& text) {
+    try {
+        Json::Parse(text);
+    } catch (const Base::FormatException& e) {
+        return e.what();
+    }
+    return {};
+}
+
+} // namespace
+
+TEST(JsonTest, LargeObjectKeepsDocumentOrder) {
+    // Names run downwards, so a sorted map would turn the order round.
+    const Json::Value value = Json::Parse(ObjectOf(100'000));
+    ASSERT_EQ(value.size(), 100'000u);
+    EXPECT_EQ(value.begin().key(), "k99999");
+    EXPECT_EQ((--value.end()).key(), "k0");
+    EXPECT_EQ(value.at("k500").get<int>(), 500);
+    Json::Reader reader(value, Json::Match::IgnoreCase, "Big");
+    ASSERT_NE(reader.Find("K12345"), nullptr);
+    EXPECT_EQ(reader.Find("K12345")->get<int>(), 12345);
+}
+
+TEST(JsonTest, RepeatedNameKeepsFirstPlaceAndLastValue) {
+    for (const int members : {3, 40}) {
+        std::string text = ObjectOf(members);
+        text.pop_back();
+        text += R"(,"k1":"again","z":{"k1":1,"k1":2}})";
+        const Json::Value value = Json::Parse(text);
+        EXPECT_EQ(value.size(), static_cast<std::size_t>(members) + 1) << members;
+        EXPECT_EQ(value.at("k1"), "again");
+        EXPECT_EQ(Json::Write(value.at("z")), R"({"k1":2})");
+        EXPECT_EQ((--value.end()).key(), "z");
+    }
+    EXPECT_EQ(Json::Write(Json::Parse(R"({"b":[1,{"c":null}],"a":true})")),
+              R"({"b":[1,{"c":null}],"a":true})");
+}
+
+TEST(JsonTest, SyntaxErrorNamesThePlaceWithAShortExcerpt) {
+    EXPECT_EQ(ErrorOf("{\n  \"a\": tru }"),
+              "Invalid JSON at byte 13 (line 2, column 12): syntax error while parsing value - invalid "
+              "literal, near \"{\\x0A  \\\"a\\\": tru }\"");
+
+    constexpr std::size_t huge = 1 << 20;
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"unterminated string", "{\"a\":\"" + std::string(huge, 'x'), "missing closing quote"},
+        {"long number", "[" + std::string(huge, '1') + "e99999]", "number overflow"},
+        {"bad token after a long text", "[\"" + std::string(huge, 'y') + "\" 7]", "expected ']'"},
+    };
+    for (const auto& c : cases) {
+        const std::string error = ErrorOf(c.text);
+        EXPECT_LE(error.size(), 400u) << c.what;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
+        EXPECT_NE(error.find("line 1"), std::string::npos) << c.what << ": " << error;
+    }
+}
+
+TEST(JsonTest, TrailingTextAndEmptyInputAreErrors) {
+    EXPECT_FALSE(ErrorOf("{} x").empty());
+    EXPECT_FALSE(ErrorOf("").empty());
+    EXPECT_EQ(Json::Parse("\xEF\xBB\xBF 7 ").get<int>(), 7);
+}
