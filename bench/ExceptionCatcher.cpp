@@ -1,9 +1,12 @@
 // The log hook's cost on the logging thread, per line: the catcher against the limit (one hash of the
-// trace and one atomic increment) and the plain peer (one mutex around a std::unordered_map). A line either
-// repeats a failure already recorded or brings a new one; on 1 and on 8 threads, each thread with failures
-// of its own. The catcher's worker runs alongside, as in the game, and its reports are drained.
+// trace and one atomic increment on a counter of the thread's own) and the plain peer (one mutex around a
+// std::unordered_map). A line either repeats one failure that every thread logs (a bug in a loop that
+// several workers run: the common case in a crash storm) or brings a failure never seen before; on 1, 2, 4,
+// 8 and 15 threads. The catcher's worker runs alongside, as in the game, and its reports are drained.
+// Ratio lines: the throughput on N threads against one thread, per repetition, min–median–max.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -11,7 +14,10 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <map>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include <xxhash.h>
 
@@ -25,8 +31,8 @@ namespace {
 constexpr std::size_t kTraceLength = 1200;
 const std::string kMessage = "NullReferenceException: Object reference not set to an instance of an object";
 
-std::string TraceOf(int thread) {
-    std::string trace = "0000000000000000 thread " + std::to_string(thread) + "\n";
+std::string TraceOf() {
+    std::string trace = "0000000000000000 thread\n";
     for (int frame = 0; trace.size() < kTraceLength; ++frame)
         trace += "Game::Battle::Unit" + std::to_string(frame) + "::OnUpdate(float, std::string const&)\n";
     trace.resize(kTraceLength);
@@ -116,7 +122,7 @@ template <class Sink> Sink& Instance() {
 template <class Sink, bool NewLines> void Lines(benchmark::State& state) {
     Sink& sink = Instance<Sink>();
     const int thread = state.thread_index();
-    std::string trace = TraceOf(thread);
+    std::string trace = TraceOf();
     // Every thread of every run counts its lines in a block of its own, so a new line is never seen twice.
     static std::atomic<std::uint64_t> blocks{0};
     std::uint64_t line = blocks.fetch_add(1) << 32;
@@ -127,22 +133,50 @@ template <class Sink, bool NewLines> void Lines(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+constexpr int kThreadCounts[] = {1, 2, 4, 8, 15};
+
 template <class Sink> void Register(const char* name) {
-    benchmark::RegisterBenchmark((std::string("RepeatedLine/") + name).c_str(), Lines<Sink, false>)
-        ->Threads(1)
-        ->Threads(8)
-        ->Repetitions(5)
-        ->ReportAggregatesOnly(true)
-        ->UseRealTime();
+    auto* same = benchmark::RegisterBenchmark((std::string("SameFailure/") + name).c_str(), Lines<Sink, false>);
     // New failures pile up faster than any worker writes them out, so their runs are kept short.
-    benchmark::RegisterBenchmark((std::string("NewLine/") + name).c_str(), Lines<Sink, true>)
-        ->Threads(1)
-        ->Threads(8)
-        ->Iterations(20'000)
-        ->Repetitions(5)
-        ->ReportAggregatesOnly(true)
-        ->UseRealTime();
+    auto* distinct =
+        benchmark::RegisterBenchmark((std::string("DistinctFailures/") + name).c_str(), Lines<Sink, true>);
+    distinct->Iterations(20'000);
+    for (auto* run : {same, distinct}) {
+        for (const int threads : kThreadCounts)
+            run->Threads(threads);
+        run->Repetitions(3)->UseRealTime();
+    }
 }
+
+// Every repetition's time per line, by benchmark and thread count; the aggregates are not used.
+class Reporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& run : runs)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                times[{run.run_name.function_name, static_cast<int>(run.threads)}].push_back(
+                    run.GetAdjustedRealTime());
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    // Throughput on `threads` threads over one thread's, per repetition.
+    void PrintScaling(const std::string& name, const char* goal) const {
+        const auto one = times.find({name, 1});
+        if (one == times.end()) return;
+        for (const int threads : kThreadCounts) {
+            const auto many = times.find({name, threads});
+            if (threads == 1 || many == times.end()) continue;
+            std::vector<double> ratios;
+            for (std::size_t i = 0; i < std::min(one->second.size(), many->second.size()); ++i)
+                ratios.push_back(one->second[i] / many->second[i]);
+            std::sort(ratios.begin(), ratios.end());
+            std::printf("%s, %d threads / 1 thread: %.2f–%.2f–%.2fx%s\n", name.c_str(), threads, ratios.front(),
+                        ratios[ratios.size() / 2], ratios.back(), threads == 8 || threads == 15 ? goal : "");
+        }
+    }
+
+    std::map<std::pair<std::string, int>, std::vector<double>> times;
+};
 
 } // namespace
 
@@ -151,7 +185,14 @@ int main(int argc, char** argv) {
     Register<Catcher>("Catcher");
     Register<Naive>("Naive");
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    Reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const char* sink : {"Limit", "Catcher", "Naive"}) {
+        reporter.PrintScaling(std::string("SameFailure/") + sink,
+                              std::string(sink) == "Catcher" ? " (goal: at least 4x at 8 threads)" : "");
+        reporter.PrintScaling(std::string("DistinctFailures/") + sink,
+                              std::string(sink) == "Catcher" ? " (goal: at least 6x at 15 threads)" : "");
+    }
     benchmark::Shutdown();
     return 0;
 }

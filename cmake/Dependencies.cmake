@@ -10,6 +10,7 @@ find_package(CLI11 REQUIRED)
 pkg_check_modules(XXHASH REQUIRED IMPORTED_TARGET libxxhash)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+pkg_check_modules(LIBDW REQUIRED IMPORTED_TARGET libdw)
 
 if(NOT EXISTS /usr/include/concurrentqueue/concurrentqueue.h)
     message(FATAL_ERROR "moodycamel concurrentqueue not found (./kx deps installs it)")

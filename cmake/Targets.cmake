@@ -30,6 +30,12 @@ endfunction()
 # One test program per source area: tests/a/b/*.cpp -> test-a-b, registered with CTest.
 function(kx_add_tests)
     file(GLOB_RECURSE support CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/support/*.cpp)
+    # Linked whole into every test program: a failed debug check fails the running test.
+    set(check_failures ${PROJECT_SOURCE_DIR}/tests/support/CheckFailures.cpp)
+    list(REMOVE_ITEM support ${check_failures})
+    add_library(kx_test_checks OBJECT ${check_failures})
+    target_link_libraries(kx_test_checks PRIVATE kx_test_shared GTest::gtest)
+    kx_warnings(kx_test_checks)
     add_library(kx_test_support STATIC ${support})
     target_link_libraries(kx_test_support PUBLIC kx_test_shared GTest::gtest GTest::gmock PkgConfig::HTTPLIB)
     target_compile_definitions(kx_test_support PUBLIC
@@ -51,7 +57,7 @@ function(kx_add_tests)
         string(REPLACE "/" "-" name "test-${rel}")
         file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
         add_executable(${name} ${sources})
-        target_link_libraries(${name} PRIVATE kx_test_support GTest::gtest_main)
+        target_link_libraries(${name} PRIVATE kx_test_support kx_test_checks GTest::gtest_main)
         kx_warnings(${name})
         add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
         set_tests_properties(${name} PROPERTIES TIMEOUT 900

@@ -1,5 +1,7 @@
 #include "crash/CatcherSettings.h"
 
+#include "crash/internal/SignalSafeText.h"
+
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -60,6 +62,7 @@ std::string CatcherSettings::RoleName() {
     return text ? *text : std::string();
 }
 void CatcherSettings::SetRoleName(std::string value) {
+    CrashInternal::CrashRoleName().Set(value);
     gRoleName.Set(std::move(value));
 }
 std::string CatcherSettings::Account() {
@@ -68,6 +71,7 @@ std::string CatcherSettings::Account() {
     return text ? *text : std::string();
 }
 void CatcherSettings::SetAccount(std::string value) {
+    CrashInternal::CrashAccount().Set(value);
     gAccount.Set(std::move(value));
 }
 std::int32_t CatcherSettings::CheckInterval() {

@@ -3,6 +3,9 @@
 // same failure by stack trace and uploads each distinct failure as one JSON report to `URL`.
 // The log hook and a background worker do the collecting (ExceptionCollector); this component, on the
 // main thread, uploads at most one report per frame; uploads started on consecutive frames run side by side.
+// A report leaves for good once the server took it or refused it (4xx); after a network failure or a 5xx it
+// is sent again later, with a growing pause. With a persistent-data folder, reports not yet sent survive
+// the app's end, and native crashes are caught (NativeCrashHandler) and reported at the next start.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,8 +37,8 @@ public:
     void OnDestroy() override;
 
 private:
-    // Uploads one report; the answer is not looked at and a failed upload is not repeated.
-    Engine::Coroutine SendOne(std::string str);
+    // Uploads one report and tells the queue how it went.
+    Engine::Coroutine SendOne(std::uint64_t id, std::string str);
 
     std::shared_ptr<ExceptionCollector> collector_;
     Engine::Debug::LogHandler hook_;

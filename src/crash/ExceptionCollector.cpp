@@ -5,17 +5,24 @@
 #endif
 #include "crash/internal/ExceptionCollector.h"
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <exception>
 #include <stop_token>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <xxhash.h>
 
 #include "crash/CatcherSettings.h"
+#include "crash/NativeCrashHandler.h"
+#include "crash/internal/CrashFile.h"
+#include "crash/internal/NativeCrashReport.h"
+#include "crash/internal/ReportQueue.h"
+#include "crash/internal/Symbolizer.h"
 #include "platform/base/Errors.h"
 #include "platform/base/Utf16.h"
 
@@ -79,12 +86,28 @@ std::int64_t UnixSeconds() {
         .count();
 }
 
-// Empty, keeping the text's storage for the record's next use.
+// A recycled record keeps this much of a text's storage for its next use; more is given back, so that
+// records once filled by huge messages do not hold on to their memory.
+constexpr std::size_t kKeptCapacity = 4096;
+
+void Clear(std::string& text) {
+    if (text.capacity() > kKeptCapacity)
+        std::string().swap(text);
+    else
+        text.clear();
+}
+
 void Clear(std::optional<std::string>& text) {
     if (text)
-        text->clear();
+        Clear(*text);
     else
         text.emplace();
+}
+
+// What a record holds in texts, as counted against the bound.
+std::int64_t BytesOf(const ExceptionInfo& info) {
+    return static_cast<std::int64_t>(info.stackTrace.value_or("").size() + info.logString.value_or("").size() +
+                                     info.roleName.size() + info.account.size());
 }
 
 void Count(ExceptionInfo& info) {
@@ -93,7 +116,38 @@ void Count(ExceptionInfo& info) {
 
 } // namespace
 
-ExceptionCollector::ExceptionCollector() = default;
+// A logging thread's own counts, taken by the worker at its pass.
+struct ExceptionCollector::ThreadCounts {
+    static constexpr std::size_t kSlots = 16;
+    // A slot's word: the low 32 bits of the shard epoch its counts belong to, then the count. A closed
+    // slot takes no counts.
+    static constexpr std::uint64_t kClosed = std::uint64_t{UINT32_MAX} << 32;
+
+    static std::uint64_t Open(std::uint64_t epoch) { return (epoch & UINT32_MAX) << 32; }
+    static std::uint32_t TagOf(std::uint64_t word) { return static_cast<std::uint32_t>(word >> 32); }
+    static std::int64_t CountOf(std::uint64_t word) { return static_cast<std::int64_t>(word & UINT32_MAX); }
+
+    // Repeats of `key`. The thread counts with a compare-and-swap that fails once the worker has taken
+    // the word, so a count lands either in the worker's take or not at all. Only the thread changes
+    // `key`, under `mutex`, and only while nothing is counted; the worker takes words under the same lock.
+    struct Slot {
+        std::atomic<std::uint32_t> key{0};
+        std::atomic<std::uint64_t> word{kClosed};
+    };
+
+    alignas(64) std::atomic<std::int64_t> dropped{0};
+    std::mutex mutex;
+    Slot slots[kSlots];
+};
+
+namespace {
+std::atomic<std::uint64_t> gCollectorSerial{0};
+}
+
+ExceptionCollector::ExceptionCollector(std::filesystem::path reportFolder, std::filesystem::path crashFolder)
+    : serial_(++gCollectorSerial),
+      crashFolder_(std::move(crashFolder)),
+      sendStrs(std::make_unique<CrashInternal::ReportQueue>(std::move(reportFolder))) {}
 ExceptionCollector::~ExceptionCollector() = default;
 
 void ExceptionCollector::HandleLogThreaded(const std::string& logString, const std::string& stackTrace,
@@ -108,32 +162,60 @@ void ExceptionCollector::SaveException(std::string_view message, std::string_vie
     try {
         const auto key = KeyOf(stackTrace);
         Shard& shard = ShardOf(key);
+        ThreadCounts& mine = CountsOfThisThread();
+        auto& slot = mine.slots[key % ThreadCounts::kSlots];
+        if (slot.key.load(std::memory_order_relaxed) == key) {
+            const auto epoch = shard.epoch.load(std::memory_order_acquire);
+            auto word = slot.word.load(std::memory_order_relaxed);
+            if (word != ThreadCounts::kClosed && ThreadCounts::TagOf(word) == ThreadCounts::TagOf(ThreadCounts::Open(epoch)) &&
+                ThreadCounts::CountOf(word) < INT32_MAX &&
+                slot.word.compare_exchange_strong(word, word + 1, std::memory_order_relaxed))
+                return;
+        }
         {
-            std::lock_guard lock(shard.mutex);
+            std::unique_lock lock(shard.mutex);
             if (const auto found = shard.infos.find(key); found != shard.infos.end()) {
                 Count(*found->second);
+                const auto epoch = shard.epoch.load(std::memory_order_relaxed);
+                lock.unlock();
+                Remember(mine, key, epoch);
                 return;
             }
         }
 
+        // Full: a flood of new failures costs no copies.
+        if (storedInfos_.load(std::memory_order_relaxed) >= kMaxInfos) {
+            mine.dropped.fetch_add(1, std::memory_order_relaxed);
+            return;
+        }
         // Filled outside the lock, so other lines of this shard need not wait for the copies.
         const std::int32_t stackLength = CatcherSettings::StackLength();
         if (stackLength < 0) throw Base::ArgumentOutOfRangeException("StackLength must not be negative");
+        const auto kept = Base::Utf16Prefix(stackTrace, static_cast<std::size_t>(stackLength));
+        auto role = CatcherSettings::RoleName();
+        auto account = CatcherSettings::Account();
+        const auto bytes = static_cast<std::int64_t>(kept.size() + message.size() + role.size() + account.size());
+        if (!Reserve(bytes)) {
+            mine.dropped.fetch_add(1, std::memory_order_relaxed);
+            return;
+        }
         auto info = FetchInfo(key);
-        info->roleName = CatcherSettings::RoleName();
-        info->account = CatcherSettings::Account();
+        info->roleName = std::move(role);
+        info->account = std::move(account);
         info->time = UnixSeconds();
         info->logType = type;
-        info->stackTrace = Base::Utf16Prefix(stackTrace, static_cast<std::size_t>(stackLength));
+        info->stackTrace = kept;
         info->logString = message;
         info->count = 1;
 
         std::unique_lock lock(shard.mutex);
         const auto [entry, inserted] = shard.infos.try_emplace(key, std::move(info));
+        if (!inserted) Count(*entry->second); // another thread recorded the same failure meanwhile
+        const auto epoch = shard.epoch.load(std::memory_order_relaxed);
+        lock.unlock();
+        Remember(mine, key, epoch);
         if (!inserted) {
-            // Another thread recorded the same failure meanwhile.
-            Count(*entry->second);
-            lock.unlock();
+            Release(1, bytes);
             RecycleInfo(key, std::move(info));
         }
     } catch (...) {
@@ -156,25 +238,213 @@ void ExceptionCollector::RecycleInfo(std::uint32_t key, std::unique_ptr<Exceptio
     Clear(info->logType);
     Clear(info->stackTrace);
     Clear(info->logString);
-    info->roleName.clear();
-    info->account.clear();
+    Clear(info->roleName);
+    Clear(info->account);
     info->count = 0;
+    info->nativeCrash = false;
+    info->droppedCount = 0;
+    info->droppedReports = 0;
     ShardOf(key).freeInfosQueue.enqueue(std::move(info));
+}
+
+ExceptionCollector::ThreadCounts& ExceptionCollector::CountsOfThisThread() {
+    struct Cached {
+        std::uint64_t serial = 0;
+        ThreadCounts* counts = nullptr;
+    };
+    // A thread seldom logs into more than one collector; a few are remembered.
+    thread_local Cached cached[4];
+    thread_local unsigned next = 0;
+    for (const auto& entry : cached)
+        if (entry.serial == serial_) return *entry.counts;
+    auto made = std::make_unique<ThreadCounts>();
+    ThreadCounts* counts = made.get();
+    {
+        std::lock_guard lock(threadsMutex_);
+        threadCounts_.push_back(std::move(made));
+    }
+    cached[next++ % std::size(cached)] = {serial_, counts};
+    return *counts;
+}
+
+// The thread counts the next repeats of `key` on its own while the shard's epoch stays `epoch`. A slot
+// still holding counts of another failure is left as it is until the worker has taken them.
+void ExceptionCollector::Remember(ThreadCounts& counts, std::uint32_t key, std::uint64_t epoch) {
+    auto& slot = counts.slots[key % ThreadCounts::kSlots];
+    const auto open = ThreadCounts::Open(epoch);
+    if (open == ThreadCounts::kClosed) return; // the one epoch in 2^32 whose tag means closed
+    std::lock_guard lock(counts.mutex);
+    auto word = slot.word.load(std::memory_order_relaxed);
+    if (slot.key.load(std::memory_order_relaxed) == key && ThreadCounts::TagOf(word) == ThreadCounts::TagOf(open))
+        return;
+    if (ThreadCounts::CountOf(word) != 0) return;
+    if (!slot.word.compare_exchange_strong(word, open, std::memory_order_relaxed)) return;
+    slot.key.store(key, std::memory_order_relaxed);
+}
+
+bool ExceptionCollector::Reserve(std::int64_t bytes) {
+    // Read first: once full, a flood of new failures only reads the shared counters.
+    if (storedInfos_.load(std::memory_order_relaxed) >= kMaxInfos ||
+        storedBytes_.load(std::memory_order_relaxed) + bytes > kMaxInfoBytes)
+        return false;
+    if (storedInfos_.fetch_add(1, std::memory_order_relaxed) >= kMaxInfos) {
+        storedInfos_.fetch_sub(1, std::memory_order_relaxed);
+        return false;
+    }
+    if (storedBytes_.fetch_add(bytes, std::memory_order_relaxed) + bytes > kMaxInfoBytes) {
+        Release(1, bytes);
+        return false;
+    }
+    return true;
+}
+
+void ExceptionCollector::Release(std::int64_t records, std::int64_t bytes) {
+    storedInfos_.fetch_sub(records, std::memory_order_relaxed);
+    storedBytes_.fetch_sub(bytes, std::memory_order_relaxed);
+}
+
+void ExceptionCollector::CountDropped(const CrashInternal::Dropped& dropped) {
+    droppedCount_.fetch_add(dropped.count, std::memory_order_relaxed);
+    droppedReports_.fetch_add(dropped.reports, std::memory_order_relaxed);
+}
+
+void ExceptionCollector::RestoreEarlierRun() {
+    std::vector<CrashInternal::NewReport> crashes;
+    CrashInternal::Dropped dropped;
+    if (!crashFolder_.empty()) {
+        std::error_code ec;
+        std::vector<std::filesystem::path> files;
+        for (const auto& item : std::filesystem::directory_iterator(crashFolder_, ec))
+            if (item.path().extension() == CrashInternal::kCrashFileSuffix) files.push_back(item.path());
+        // Named by time: the newest are kept when a crash loop left many.
+        std::sort(files.begin(), files.end());
+        const std::size_t excess = files.size() > kMaxCrashFiles ? files.size() - kMaxCrashFiles : 0;
+        CrashInternal::Symbolizer symbolizer(NativeCrashHandler::SymbolFolders());
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            const auto record = i < excess ? std::nullopt : CrashInternal::ReadCrashFile(files[i]);
+            if (!record) {
+                if (i < excess) dropped += CrashInternal::Dropped{1, 1};
+                std::filesystem::remove(files[i], ec);
+                continue;
+            }
+            crashes.push_back({.text = ToJson(CrashInternal::NativeCrashReport(*record, symbolizer)),
+                               .count = 1,
+                               .crashFile = files[i]});
+        }
+    }
+    dropped += sendStrs->Restore(std::move(crashes));
+    CountDropped(dropped);
+    droppedKept_ = true; // counts an earlier run left on disk are written again as they now stand
 }
 
 void ExceptionCollector::FlushInfos() {
     std::lock_guard pass(passMutex);
-    for (Shard& shard : infos) {
-        InfoMap taken;
-        {
-            std::lock_guard lock(shard.mutex);
-            taken.swap(shard.infos);
-        }
-        for (auto& [key, info] : taken) {
-            sendStrs.enqueue(ToJson(*info));
-            RecycleInfo(key, std::move(info));
+    if (!restored_) {
+        restored_ = true;
+        RestoreEarlierRun();
+    }
+
+    std::vector<InfoMap> maps(infos.size());
+    std::vector<std::uint64_t> epochs(infos.size());
+    for (std::size_t i = 0; i < infos.size(); ++i) {
+        std::lock_guard lock(infos[i].mutex);
+        maps[i].swap(infos[i].infos);
+        epochs[i] = infos[i].epoch.load(std::memory_order_relaxed);
+        infos[i].epoch.store(epochs[i] + 1, std::memory_order_seq_cst);
+    }
+
+    // The threads' counts of the records just taken join them; a thread counting meanwhile finds its word
+    // taken and counts in the shard instead.
+    std::vector<ThreadCounts*> threads;
+    {
+        std::lock_guard lock(threadsMutex_);
+        for (const auto& counts : threadCounts_)
+            threads.push_back(counts.get());
+    }
+    std::int64_t droppedByThreads = 0;
+    for (ThreadCounts* counts : threads) {
+        droppedByThreads += counts->dropped.exchange(0, std::memory_order_relaxed);
+        std::lock_guard lock(counts->mutex);
+        for (auto& slot : counts->slots) {
+            const auto key = slot.key.load(std::memory_order_relaxed);
+            const auto shard = key >> (32 - kShardBits);
+            auto word = slot.word.load(std::memory_order_relaxed);
+            // A word of the new epoch counts for the next pass.
+            while (word != ThreadCounts::kClosed &&
+                   ThreadCounts::TagOf(word) == ThreadCounts::TagOf(ThreadCounts::Open(epochs[shard])) &&
+                   !slot.word.compare_exchange_weak(word, ThreadCounts::kClosed, std::memory_order_relaxed)) {
+            }
+            if (word == ThreadCounts::kClosed ||
+                ThreadCounts::TagOf(word) != ThreadCounts::TagOf(ThreadCounts::Open(epochs[shard])))
+                continue;
+            const auto pending = ThreadCounts::CountOf(word);
+            const auto found = maps[shard].find(key);
+            if (pending == 0 || found == maps[shard].end()) continue;
+            found->second->count = static_cast<std::int32_t>(
+                std::min<std::int64_t>(std::int64_t{found->second->count} + pending, INT32_MAX));
         }
     }
+    droppedCount_.fetch_add(droppedByThreads, std::memory_order_relaxed);
+
+    std::vector<std::pair<std::uint32_t, std::unique_ptr<ExceptionInfo>>> taken;
+    for (auto& map : maps) {
+        std::int64_t bytes = 0;
+        for (auto& [key, info] : map) {
+            bytes += BytesOf(*info);
+            taken.emplace_back(key, std::move(info));
+        }
+        Release(static_cast<std::int64_t>(map.size()), bytes);
+    }
+
+    std::vector<CrashInternal::NewReport> reports;
+    reports.reserve(taken.size());
+    for (const auto& [key, info] : taken)
+        reports.push_back({.text = ToJson(*info), .count = info->count});
+
+    // The newest reports win: as many as fit, counted from the end; the ones before them are dropped now.
+    std::size_t kept = 0;
+    std::size_t keptBytes = 0;
+    while (kept < reports.size() && kept < CrashInternal::ReportQueue::kMaxReports &&
+           keptBytes + reports[reports.size() - 1 - kept].text.size() <= CrashInternal::ReportQueue::kMaxBytes)
+        keptBytes += reports[reports.size() - 1 - kept++].text.size();
+    const std::size_t first = reports.size() - kept;
+    CrashInternal::Dropped dropped;
+    for (std::size_t i = 0; i < first; ++i)
+        dropped += CrashInternal::Dropped{reports[i].count, 1};
+    dropped += sendStrs->MakeRoom(kept, keptBytes);
+    dropped += CrashInternal::Dropped{droppedCount_.exchange(0, std::memory_order_relaxed),
+                                      droppedReports_.exchange(0, std::memory_order_relaxed)};
+
+    std::vector<CrashInternal::NewReport> survivors(std::make_move_iterator(reports.begin() + first),
+                                                    std::make_move_iterator(reports.end()));
+    if (!survivors.empty() && !dropped.empty()) {
+        // The first report of the pass carries the counts.
+        ExceptionInfo& carrier = *taken[first].second;
+        carrier.droppedCount = dropped.count;
+        carrier.droppedReports = dropped.reports;
+        survivors.front().text = ToJson(carrier);
+        survivors.front().count += dropped.count;
+        survivors.front().carriedReports = dropped.reports;
+        dropped = {};
+    }
+    dropped += sendStrs->Add(std::move(survivors));
+    CountDropped(dropped);
+
+    // Counts that no stored report carries are kept on disk until one does, together with the reports
+    // that only memory holds: should the app end now, those are lost, and the next start says so.
+    sendStrs->StoreUnsaved();
+    CrashInternal::Dropped waiting{droppedCount_.load(std::memory_order_relaxed),
+                                   droppedReports_.load(std::memory_order_relaxed)};
+    waiting += sendStrs->Unsaved();
+    if (droppedKept_ || waiting.count != keptCount_ || waiting.reports != keptReports_) {
+        sendStrs->KeepDropped(waiting);
+        droppedKept_ = false;
+        keptCount_ = waiting.count;
+        keptReports_ = waiting.reports;
+    }
+
+    for (auto& [key, info] : taken)
+        RecycleInfo(key, std::move(info));
 }
 
 void ExceptionCollector::StartWorker(std::shared_ptr<ExceptionCollector> collector) {
@@ -184,9 +454,12 @@ void ExceptionCollector::StartWorker(std::shared_ptr<ExceptionCollector> collect
 }
 
 void ExceptionCollector::HandleExceptionAsycn(std::stop_token stop) {
+    NativeCrashHandler::ProtectThisThread();
     std::mutex mutex;
     std::condition_variable_any wake;
     for (;;) {
+        // Images loaded by anyone since the last pass are named in a later crash's frames.
+        NativeCrashHandler::RefreshModules();
         try {
             FlushInfos();
         } catch (...) {
@@ -201,5 +474,5 @@ void ExceptionCollector::HandleExceptionAsycn(std::stop_token stop) {
 }
 
 bool ExceptionCollector::TryTakeReport(std::string& json) {
-    return sendStrs.try_dequeue(json);
+    return sendStrs->TryTake(json);
 }

@@ -11,6 +11,9 @@ void to_json(nlohmann::ordered_json& json, const ExceptionInfo& info) {
     json["roleName"] = info.roleName;
     json["account"] = info.account;
     json["count"] = info.count;
+    if (info.nativeCrash) json["nativeCrash"] = true;
+    if (info.droppedCount) json["droppedCount"] = info.droppedCount;
+    if (info.droppedReports) json["droppedReports"] = info.droppedReports;
 }
 
 std::string ToJson(const ExceptionInfo& info) {

@@ -42,9 +42,14 @@ std::int64_t CollectedLines() {
 }
 
 // Reports are compact with their members in a fixed order, and these traces need no escaping, so the
-// texts are read directly: parsing every one would take most of the test's time.
+// texts are read directly: parsing every one would take most of the test's time. A report also carries
+// the occurrences dropped for room since the report before.
+std::int64_t Member(const std::string& report, const std::string& name) {
+    const auto at = report.rfind("\"" + name + "\":");
+    return at == std::string::npos ? 0 : std::stoll(report.substr(at + name.size() + 3));
+}
 std::int64_t CountOf(const std::string& report) {
-    return std::stoll(report.substr(report.rfind("\"count\":") + 8));
+    return Member(report, "count") + Member(report, "droppedCount");
 }
 
 // The message belongs to the trace: a record never carries fields of another.
@@ -95,8 +100,12 @@ TEST(ExceptionCollectorStress, CountsOfAllReportsAddUpToTheLinesLogged) {
 
     collector->FlushInfos();
     take();
+    // One more failure, to carry whatever was dropped since the last report.
+    collector->HandleLogThreaded("message for at Last", "at Last", LogType::Error);
+    collector->FlushInfos();
+    take();
 
-    EXPECT_EQ(counted, expected);
+    EXPECT_EQ(counted, expected + 1);
     EXPECT_EQ(inconsistent, 0);
     EXPECT_LT(reports, expected); // repeats were merged
 }

@@ -8,6 +8,7 @@
 
 #include "CatcherTesting.h"
 #include "crash/ExceptionCatcher.h"
+#include "crash/internal/ReportQueue.h"
 #include "platform/engine/core/Runtime.h"
 #include "support/EngineFixture.h"
 #include "support/LocalHttpServer.h"
@@ -131,6 +132,58 @@ TEST_F(ReportUploadTest, AnUnreachableServerCostsEachReportOneRequestOfAtMostFiv
     }
     EXPECT_EQ(Uploads(), 0u);
     StepFrames(10);
-    EXPECT_EQ(server.RequestCount(), 2u); // nothing is retried
+    EXPECT_EQ(server.RequestCount(), 2u); // no retry before its pause is over
     EXPECT_LT(longestFrame, std::chrono::milliseconds(200));
 }
+
+namespace {
+
+struct FailedUpload {
+    const char* name;
+    KXTest::Answer answer;
+    bool retried;
+};
+
+class FailedUploadTest : public ReportUploadTest, public ::testing::WithParamInterface<FailedUpload> {};
+
+const FailedUpload kFailedUploads[] = {
+    {"ServerError", KXTest::Answer{.status = 503}, true},
+    {"DroppedConnection", KXTest::Answer{.fault = KXTest::Fault::DropConnection}, true},
+    {"NotFound", KXTest::Answer{.status = 404}, false},
+    {"BadRequest", KXTest::Answer{.status = 400}, false},
+};
+
+} // namespace
+
+TEST_P(FailedUploadTest, NetworkAndServerErrorsAreRetriedWithGrowingPausesClientErrorsNever) {
+    server.On("/bugs", GetParam().answer);
+    auto* catcher = StartCatcher();
+    Debug::LogError("failure");
+    catcher->collector()->FlushInfos();
+    const auto& reports = catcher->collector()->reports();
+
+    // After the first failure a pause of 2 seconds, after the second one of 4, then 8.
+    std::size_t attempts = 0;
+    for (const float pause : {2.0f, 4.0f}) {
+        ++attempts;
+        ASSERT_TRUE(PumpUntil([&] { return server.RequestCount() == attempts && Uploads() == 0; }));
+        if (!GetParam().retried) break;
+        Step(pause - 0.5f);
+        EXPECT_EQ(Uploads(), 0u);
+        Step(0.6f);
+        EXPECT_EQ(Uploads(), 1u);
+    }
+    if (!GetParam().retried) {
+        StepFrames(10, 100.0f);
+        EXPECT_EQ(server.RequestCount(), 1u);
+        EXPECT_EQ(reports.size(), 0u);
+        return;
+    }
+    ASSERT_TRUE(PumpUntil([&] { return server.RequestCount() == 3 && Uploads() == 0; }));
+    server.On("/bugs", KXTest::Answer{.status = 200});
+    ASSERT_TRUE(PumpUntil([&] { return reports.size() == 0; }, 30)); // after a pause of 8 seconds
+    EXPECT_EQ(server.RequestCount(), 4u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, FailedUploadTest, ::testing::ValuesIn(kFailedUploads),
+                         [](const auto& param) { return std::string(param.param.name); });

@@ -9,25 +9,51 @@
 // occurrence counted during a pass is either in that pass's reports or in the next pass's, and a record the
 // hook can still reach is never recycled.
 //
+// A repeat of a stored failure is counted on a counter of the logging thread's own, so that many threads
+// repeating one failure do not meet on its shard's lock; the worker folds those counts into the records it
+// takes. Each shard has an epoch, moved on when a pass takes its records; a thread's counter belongs to
+// one epoch of its failure's shard, and the pass closes the counters of the epoch it ended as it takes
+// them, so a count made after that fails and goes to the shard. A repeat is counted exactly once.
+//
+// Memory is bounded: at most kMaxInfos records holding kMaxInfoBytes of text, and at most
+// ReportQueue::kMaxReports texts waiting for upload. An occurrence of a new failure that finds the records
+// full is counted, not stored; a repeat of a stored record is always counted in it. Dropped occurrences and
+// reports travel as counts with the next report.
+//
+// With folders given, the waiting reports are kept on disk and the crash files of an earlier run become
+// reports: the worker's first pass picks both up.
+//
 // Shared by the component, its log hook and its worker, so a log line still in flight on another thread
 // or a worker outliving the component never touches a destroyed collector.
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <stop_token>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include <concurrentqueue.h>
 
 #include "crash/ExceptionInfo.h"
 #include "platform/engine/log/Debug.h"
 
+namespace CrashInternal {
+class ReportQueue;
+struct Dropped;
+} // namespace CrashInternal
+
 class ExceptionCollector {
 public:
-    ExceptionCollector();
+    static constexpr std::int64_t kMaxInfos = 1000;
+    static constexpr std::int64_t kMaxInfoBytes = 4 << 20;
+
+    // Without folders nothing is kept across runs.
+    explicit ExceptionCollector(std::filesystem::path reportFolder = {}, std::filesystem::path crashFolder = {});
     ~ExceptionCollector();
     ExceptionCollector(const ExceptionCollector&) = delete;
     ExceptionCollector& operator=(const ExceptionCollector&) = delete;
@@ -52,18 +78,31 @@ public:
     // milliseconds of sleep, again and again. When the process ends it makes a last pass and is joined.
     static void StartWorker(std::shared_ptr<ExceptionCollector> collector);
 
-    // Takes the oldest report text waiting for upload.
+    // `sendStrs`: the reports waiting for upload.
+    CrashInternal::ReportQueue& reports() noexcept { return *sendStrs; }
+    // Takes the oldest report text waiting for upload, for good.
     bool TryTakeReport(std::string& json);
 
 private:
     // Enough shards that a lock is seldom wanted by two threads at once, even while a shard's map grows.
     static constexpr int kShardBits = 8;
+    static constexpr std::size_t kMaxCrashFiles = 8;
+
+    struct ThreadCounts;
 
     void HandleExceptionAsycn(std::stop_token stop);
+    ThreadCounts& CountsOfThisThread();
+    static void Remember(ThreadCounts& counts, std::uint32_t key, std::uint64_t epoch);
+    bool Reserve(std::int64_t bytes);
+    void Release(std::int64_t records, std::int64_t bytes);
+    void RestoreEarlierRun();
+    void CountDropped(const CrashInternal::Dropped& dropped);
 
     using InfoMap = std::unordered_map<std::uint32_t, std::unique_ptr<ExceptionInfo>>;
     struct alignas(64) Shard {
         std::mutex mutex;
+        // Moved on, under the lock, each time a pass takes the records.
+        std::atomic<std::uint64_t> epoch{0};
         InfoMap infos;
         // No blocks until the first record is recycled here.
         moodycamel::ConcurrentQueue<std::unique_ptr<ExceptionInfo>> freeInfosQueue{0};
@@ -72,6 +111,20 @@ private:
     Shard& ShardOf(std::uint32_t key) { return infos[key >> (32 - kShardBits)]; }
 
     std::array<Shard, 1 << kShardBits> infos;
+    alignas(64) std::atomic<std::int64_t> storedInfos_{0};
+    std::atomic<std::int64_t> storedBytes_{0};
+    alignas(64) std::atomic<std::int64_t> droppedCount_{0};
+    std::atomic<std::int64_t> droppedReports_{0};
+
+    const std::uint64_t serial_; // tells collectors apart in the threads' caches
+    std::mutex threadsMutex_;
+    std::vector<std::unique_ptr<ThreadCounts>> threadCounts_;
+
     std::mutex passMutex;
-    moodycamel::ConcurrentQueue<std::string> sendStrs;
+    std::filesystem::path crashFolder_;
+    bool restored_ = false;
+    bool droppedKept_ = false;
+    std::int64_t keptCount_ = 0;
+    std::int64_t keptReports_ = 0;
+    std::unique_ptr<CrashInternal::ReportQueue> sendStrs;
 };

@@ -1,11 +1,12 @@
 #include "framework/core/StringExtention.h"
 
 #include "platform/base/Errors.h"
+#include "platform/base/Utf8.h"
 
 namespace KX {
 
 std::string StringExtention::ToChinese(std::string_view inputNum) {
-    if (inputNum.size() > 16) throw Base::Exception("字符串太长");
+    if (Base::Utf8Length(inputNum) > 16) throw Base::Exception("字符串太长");
     std::string out;
     out.reserve(inputNum.size() * 3);
     for (const char c : inputNum) {

@@ -5,6 +5,7 @@
 
 #include "framework/core/IdGenerator.h"
 #include "platform/base/Errors.h"
+#include "platform/engine/async/MainThread.h"
 #include "platform/engine/log/Debug.h"
 
 namespace KX {
@@ -27,6 +28,7 @@ TimerEvent* Timer::FetchEvent(std::int32_t id, TimerEvent::TimerType type, Actio
 }
 
 std::int32_t Timer::Once(float delay, Action action) {
+    KX_ASSERT_MAIN_THREAD();
     const std::int32_t id = IdGenerator::Generator();
     TimerEvent* entry = FetchEvent(id, TimerEvent::TimerType::Once, std::move(action));
     entry->startAt = stateTime + static_cast<double>(delay);
@@ -35,6 +37,7 @@ std::int32_t Timer::Once(float delay, Action action) {
 }
 
 std::int32_t Timer::Frame(Action action, std::int32_t frameCount) {
+    KX_ASSERT_MAIN_THREAD();
     const std::int32_t id = IdGenerator::Generator();
     TimerEvent* entry = FetchEvent(id, TimerEvent::TimerType::Frame, std::move(action));
     entry->frameCount = frameCount;
@@ -44,6 +47,7 @@ std::int32_t Timer::Frame(Action action, std::int32_t frameCount) {
 }
 
 std::int32_t Timer::Invoke(Action action, float duration) {
+    KX_ASSERT_MAIN_THREAD();
     const std::int32_t id = IdGenerator::Generator();
     TimerEvent* entry = FetchEvent(id, TimerEvent::TimerType::Duration, std::move(action));
     entry->duration = duration;
@@ -52,6 +56,7 @@ std::int32_t Timer::Invoke(Action action, float duration) {
 }
 
 void Timer::RemoveOnce(std::int32_t id) {
+    KX_ASSERT_MAIN_THREAD();
     for (const OnceSlot& slot : onceEvents.Items()) {
         TimerEvent* entry = slot.entry;
         if (entry->id != id) continue;
@@ -62,6 +67,7 @@ void Timer::RemoveOnce(std::int32_t id) {
 }
 
 void Timer::RemoveLoop(std::int32_t id) {
+    KX_ASSERT_MAIN_THREAD();
     for (auto i = loopEventList.size(); i-- > 0;) {
         TimerEvent* entry = loopEventList[i];
         if (entry->id != id) continue;
@@ -71,6 +77,7 @@ void Timer::RemoveLoop(std::int32_t id) {
 }
 
 void Timer::OnUpdate(float deltaTime) {
+    KX_ASSERT_MAIN_THREAD();
     if (!playing) return;
     stateTime += static_cast<double>(deltaTime);
 

@@ -1,6 +1,7 @@
 #include "framework/ui/UIControl.h"
 
 #include "framework/ui/Gray.h"
+#include "platform/engine/async/MainThread.h"
 #include "platform/engine/core/GameObject.h"
 
 namespace KX {
@@ -10,6 +11,7 @@ void UIControl::SetReference() {
 }
 
 void UIControl::SetActive(bool isShow) {
+    KX_ASSERT_MAIN_THREAD();
     gameObject()->SetActive(isShow);
 }
 

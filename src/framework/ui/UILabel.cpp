@@ -1,9 +1,8 @@
 #include "framework/ui/UILabel.h"
 
+#include "platform/base/Utf8.h"
 #include "platform/engine/core/GameObject.h"
-
 #include "platform/engine/text/FontAsset.h"
-#include "platform/engine/text/Utf8.h"
 
 namespace KX {
 
@@ -60,7 +59,7 @@ void UILabel::SetBmTxt(const std::string& str) {
     std::string text;
     for (std::size_t i = 0; i < str.size();) {
         const std::size_t begin = i;
-        Engine::NextCodePoint(str, i);
+        Base::ReadUtf8(str, i);
         text += "<sprite=";
         text.append(str, begin, i - begin);
         text += ">";

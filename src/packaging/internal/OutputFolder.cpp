@@ -5,6 +5,9 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <cstring>
 #include <fstream>
 #include <mutex>
@@ -21,6 +24,8 @@ namespace fs = std::filesystem;
 struct StagingRegistry {
     std::mutex mutex;
     std::set<fs::path> folders;
+    // Set when the process is stopping: no staging file is handed out after it.
+    std::atomic<bool> stopping{false};
 };
 
 StagingRegistry& Staging() {
@@ -83,6 +88,7 @@ OutputFolder::OutputFolder(fs::path folder, Kind kind, std::vector<fs::path>& wr
     std::string pattern = (root_ / ".kx-pack-XXXXXX").string();
     auto& registry = Staging();
     std::lock_guard lock(registry.mutex);
+    if (registry.stopping.load()) throw Base::IOException("the build was stopped");
     if (!::mkdtemp(pattern.data())) throw Base::IOException(Errno("cannot create a staging folder in", root_));
     staging_ = pattern;
     registry.folders.insert(staging_);
@@ -97,6 +103,7 @@ OutputFolder::~OutputFolder() {
 }
 
 fs::path OutputFolder::StagingFile() {
+    if (Staging().stopping.load()) throw Base::IOException("the build was stopped");
     return staging_ / std::to_string(next_++);
 }
 
@@ -168,10 +175,17 @@ void OutputFolder::Publish(const std::string& name, const fs::path& staged, bool
 
 void RemoveStagingFolders() {
     auto& registry = Staging();
+    registry.stopping = true;
     std::lock_guard lock(registry.mutex);
     for (const auto& folder : registry.folders) {
-        std::error_code ec;
-        fs::remove_all(folder, ec);
+        // A write that began before `stopping` may still create its file while the folder is emptied;
+        // once the folder is gone no new file can appear in it.
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::error_code ec;
+            fs::remove_all(folder, ec);
+            if (!fs::exists(folder, ec)) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
     }
     registry.folders.clear();
 }

@@ -1,17 +1,16 @@
 #pragma once
 // Lengths and cuts counted in UTF-16 units, computed on UTF-8 text. A character outside the basic plane
-// counts two units; a cut never splits a character. Bytes that are not valid UTF-8 count one unit each.
+// counts two units; a cut never splits a character. An ill-formed sequence (read as U+FFFD) counts one unit.
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 #include "platform/base/Export.h"
+#include "platform/base/Utf8.h"
 
 namespace Base {
 
 KX_API std::size_t Utf16Length(std::string_view utf8);
-// No overlong form, surrogate, truncated sequence or code point past U+10FFFF.
-KX_API bool IsValidUtf8(std::string_view utf8);
 
 // The longest prefix of at most `units` UTF-16 units that ends on a character boundary.
 KX_API std::string_view Utf16Prefix(std::string_view utf8, std::size_t units);
@@ -21,6 +20,5 @@ KX_API std::string_view Utf16Substring(std::string_view utf8, std::size_t start,
 
 KX_API std::u16string ToUtf16(std::string_view utf8);
 KX_API std::string ToUtf8(std::u16string_view utf16);
-KX_API std::string CodePointToUtf8(char32_t codePoint);
 
 } // namespace Base

@@ -13,10 +13,10 @@
 
 #include "platform/base/Errors.h"
 #include "platform/base/Format.h"
+#include "platform/base/Utf8.h"
 #include "platform/nrbf/Registry.h"
 #include "platform/nrbf/SystemClasses.h"
 #include "platform/nrbf/UnknownClassException.h"
-#include "platform/nrbf/Utf8.h"
 
 static_assert(std::endian::native == std::endian::little, "the decoder reads little-endian numbers in place");
 
@@ -203,8 +203,8 @@ struct Decoder::Impl {
         Need(length);
         const std::string_view text(reinterpret_cast<const char*>(pos), length);
         pos += length;
-        if (Utf8::IsValid(text)) return text;
-        return Keep(Utf8::Repaired(text));
+        if (Base::IsValidUtf8(text)) return text;
+        return Keep(Base::RepairedUtf8(text));
     }
 
     std::string_view Keep(const std::string& text) {
@@ -213,10 +213,15 @@ struct Decoder::Impl {
         return {p, text.size()};
     }
 
+    // One character from the unread bytes, of which there is at least one.
+    Base::Utf8Char DecodeHere() const {
+        return Base::DecodeUtf8({reinterpret_cast<const char*>(pos), Left()}, 0);
+    }
+
     char16_t ReadChar() {
         const std::size_t at = Offset();
         Need(1);
-        const auto d = Utf8::DecodeOne(pos, end);
+        const auto d = DecodeHere();
         if (d.cut) Truncated(d.length + 1);
         if (d.codePoint > 0xFFFF) Fail(at, "Char outside the basic multilingual plane");
         pos += d.length;
@@ -228,7 +233,7 @@ struct Decoder::Impl {
         for (std::size_t i = 0; i < out.size();) {
             const std::size_t at = Offset();
             Need(1);
-            const auto d = Utf8::DecodeOne(pos, end);
+            const auto d = DecodeHere();
             if (d.cut) Truncated(d.length + 1);
             pos += d.length;
             if (d.codePoint <= 0xFFFF) {

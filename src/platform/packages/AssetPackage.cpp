@@ -3,13 +3,15 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <tuple>
 
 #include "platform/base/Errors.h"
 #include "platform/engine/async/MainThread.h"
 #include "platform/engine/log/Debug.h"
 #include "platform/packages/FileIO.h"
-#include "platform/packages/Settings.h"
 #include "platform/packages/PathRules.h"
+#include "platform/packages/Result.h"
+#include "platform/packages/Settings.h"
 #include "platform/packages/internal/CacheLock.h"
 #include "platform/packages/internal/TransferWorker.h"
 #include "platform/packages/internal/VersionFile.h"
@@ -25,10 +27,7 @@ template <class Op> std::shared_ptr<Op> NewOperation() {
     return std::shared_ptr<Op>(new Op());
 }
 
-struct ManifestResult {
-    std::shared_ptr<const PackageManifest> manifest;
-    std::string error;
-};
+using ManifestResult = Result<std::shared_ptr<const PackageManifest>>;
 
 // Checks the signature of the stored bytes first, so nothing unsigned is even decompressed.
 ManifestResult ReadManifest(const std::vector<uint8_t>& file,
@@ -37,19 +36,19 @@ ManifestResult ReadManifest(const std::vector<uint8_t>& file,
                             const std::optional<Ed25519PublicKey>& key, const std::string& packageName,
                             const std::string& version) {
     if (key) {
-        if (!signature) return {nullptr, "the manifest has no signature"};
+        if (!signature) return Failure{"the manifest has no signature"};
         if (!VerifyManifestSignature(file, *signature, *key))
-            return {nullptr, "the manifest signature is not valid"};
+            return Failure{"the manifest signature is not valid"};
     }
     try {
         auto manifest = std::make_shared<PackageManifest>(
             PackageManifest::Parse(restore ? restore->RestoreManifest(file) : file));
         if (manifest->PackageName() != packageName || manifest->PackageVersion() != version)
-            return {nullptr, "the manifest is for " + manifest->PackageName() + " " +
-                                 manifest->PackageVersion() + ", not " + packageName + " " + version};
-        return {std::move(manifest), {}};
+            return Failure{"the manifest is for " + manifest->PackageName() + " " +
+                           manifest->PackageVersion() + ", not " + packageName + " " + version};
+        return ManifestResult(std::move(manifest));
     } catch (const std::exception& e) {
-        return {nullptr, std::string("the manifest cannot be read: ") + e.what()};
+        return Failure{std::string("the manifest cannot be read: ") + e.what()};
     }
 }
 
@@ -58,24 +57,36 @@ ManifestResult ReadManifestFile(const std::filesystem::path& path,
                                 const std::optional<Ed25519PublicKey>& key, const std::string& packageName,
                                 const std::string& version) {
     auto file = ReadWholeFile(path, MaxManifestFileSize);
-    if (!file) return {nullptr, "no manifest at " + path.string()};
+    if (!file) return Failure{"no manifest at " + path.string()};
     std::optional<std::vector<uint8_t>> signature;
     if (key) signature = ReadWholeFile(path.string() + SignatureSuffix, 1024);
     auto result = ReadManifest(*file, signature, restore, key, packageName, version);
-    if (!result.manifest) result.error += " (" + path.string() + ")";
+    if (!result) return Failure{result.error() + " (" + path.string() + ")"};
     return result;
 }
 
-// A version file's text, or an error.
-std::string ReadVersionFile(const std::filesystem::path& path, std::string& error) {
+Result<std::string> ReadVersionFile(const std::filesystem::path& path) {
     auto bytes = ReadWholeFile(path, MaxVersionFileSize);
-    if (!bytes) {
-        error = "no version file at " + path.string();
-        return {};
-    }
+    if (!bytes) return Failure{"no version file at " + path.string()};
     std::string version = VersionFileText(*bytes);
-    if (!IsSafeName(version)) error = "the version file " + path.string() + " does not hold a valid version";
+    if (!IsSafeName(version))
+        return Failure{"the version file " + path.string() + " does not hold a valid version"};
     return version;
+}
+
+// The names of the bundles shipped with the app.
+Result<std::unordered_set<std::string>> ReadCatalog(const std::filesystem::path& path) {
+    auto file = ReadWholeFile(path, uint64_t{64} << 20);
+    if (!file) return Failure{"no catalog at " + path.string()};
+    try {
+        auto json = nlohmann::json::parse(file->begin(), file->end());
+        std::unordered_set<std::string> names;
+        for (const auto& name : json.at("BuildinFiles"))
+            names.insert(name.get<std::string>());
+        return names;
+    } catch (const std::exception& e) {
+        return Failure{e.what()};
+    }
 }
 
 // Before a manifest's cached bundles are used in this run, each is hashed once: damage that happened
@@ -123,7 +134,27 @@ std::string AssetPackage::NotReadyError() const {
                          : "package " + packageName_ + " is not initialised";
 }
 
+// What the background load of InitializeAsync reads, copied off the package.
+struct AssetPackage::LoadRequest {
+    PlayMode mode;
+    bool catalogDisabled;
+    std::shared_ptr<IManifestRestoreServices> buildinRestore, cacheRestore;
+    std::filesystem::path editorRoot, buildinRoot, cacheRoot;
+    std::optional<Ed25519PublicKey> key;
+    std::string name;
+};
+
+// What it hands back to the main thread.
+struct AssetPackage::Loaded {
+    std::string error;
+    std::shared_ptr<const BuildinState> buildin;
+    std::shared_ptr<CacheIndex> cache;
+    std::shared_ptr<const PackageManifest> active;
+    std::vector<std::string> warnings;
+};
+
 InitializationOperationPtr AssetPackage::InitializeAsync(const InitializeParameters& parameters) {
+    KX_ASSERT_MAIN_THREAD();
     auto op = NewOperation<InitializationOperation>();
     op->Start();
     if (initializing_ || initialized_) {
@@ -131,6 +162,45 @@ InitializationOperationPtr AssetPackage::InitializeAsync(const InitializeParamet
         return op;
     }
     initializing_ = true;
+    if (!TakeParameters(parameters)) {
+        initializing_ = false;
+        mode_ = PlayMode::None;
+        OnMain([op] { op->Fail("the play mode was given a file system of the wrong kind"); });
+        return op;
+    }
+    LoadRequest request{mode_,
+                        buildin_ && buildin_->CatalogFileDisabled(),
+                        buildin_ ? buildin_->ManifestServices() : nullptr,
+                        cache_ ? cache_->ManifestServices() : nullptr,
+                        editorRoot_,
+                        buildinRoot_,
+                        cacheRoot_,
+                        publicKey_,
+                        packageName_};
+    auto load = [self = shared_from_this(), op, request = std::move(request)] {
+        BackgroundReader::Run([self, op, request] {
+            auto loaded = std::make_shared<Loaded>(Load(request));
+            OnMain([self, op, loaded] { self->Adopt(op, *loaded); });
+        });
+    };
+    if (mode_ != PlayMode::Host) {
+        load();
+        return op;
+    }
+    cacheLock_ = CacheLock::TryAcquire(cacheRoot_);
+    if (cacheLock_) {
+        load();
+        return op;
+    }
+    // Another process writes this cache: wait for it, one try a main-thread turn, rather than mix writes.
+    Engine::Debug::Log("PackSys " + packageName_ + ": the cache " + cacheRoot_.string() +
+                       " is in use by another process; waiting for it");
+    WaitForCache(op, load);
+    return op;
+}
+
+// The play mode and its file systems; false when a file system is of the wrong kind.
+bool AssetPackage::TakeParameters(const InitializeParameters& parameters) {
     if (auto* editor = std::get_if<EditorSimulateModeParameters>(&parameters)) {
         mode_ = PlayMode::EditorSimulate;
         editor_ = editor->editorFileSystemParameters;
@@ -148,126 +218,96 @@ InitializationOperationPtr AssetPackage::InitializeAsync(const InitializeParamet
         FileSystemKind expected = fs == &editor_    ? FileSystemKind::Editor
                                   : fs == &buildin_ ? FileSystemKind::Buildin
                                                     : FileSystemKind::Cache;
-        if ((*fs)->Kind() != expected) {
-            initializing_ = false;
-            mode_ = PlayMode::None;
-            OnMain([op] { op->Fail("the play mode was given a file system of the wrong kind"); });
-            return op;
-        }
+        if ((*fs)->Kind() != expected) return false;
     }
     if (editor_) editorRoot_ = editor_->PackageRoot();
     if (buildin_)
         buildinRoot_ = buildin_->PackageRoot().empty() ? defaultBuildinRoot_ : buildin_->PackageRoot();
     if (cache_) cacheRoot_ = cache_->PackageRoot().empty() ? defaultCacheRoot_ : cache_->PackageRoot();
+    return true;
+}
 
-    struct Loaded {
-        std::string error;
-        std::shared_ptr<const BuildinState> buildin;
-        std::shared_ptr<CacheIndex> cache;
-        std::shared_ptr<const PackageManifest> active;
-        std::vector<std::string> warnings;
-    };
-    auto self = shared_from_this();
-    const PlayMode mode = mode_;
-    const bool catalogDisabled = buildin_ && buildin_->CatalogFileDisabled();
-    auto buildinRestore = buildin_ ? buildin_->ManifestServices() : nullptr;
-    auto cacheRestore = cache_ ? cache_->ManifestServices() : nullptr;
-    auto load = [=, this] {
-        BackgroundReader::Run([self, op, mode, catalogDisabled, buildinRestore, cacheRestore,
-                               editorRoot = editorRoot_, buildinRoot = buildinRoot_, cacheRoot = cacheRoot_,
-                               key = publicKey_, name = packageName_] {
-            auto loaded = std::make_shared<Loaded>();
-            std::error_code ec;
-            if (mode == PlayMode::EditorSimulate) {
-                if (!std::filesystem::is_directory(editorRoot, ec))
-                    loaded->error = "the editor package root " + editorRoot.string() + " does not exist";
-            } else {
-                auto state = std::make_shared<BuildinState>();
-                std::string versionError;
-                std::string version = ReadVersionFile(buildinRoot / VersionFileName(name), versionError);
-                if (versionError.empty()) {
-                    auto result = ReadManifestFile(buildinRoot / ManifestFileName(name, version),
-                                                   buildinRestore, key, name, version);
-                    state->manifest = result.manifest;
-                    if (!result.manifest)
-                        loaded->warnings.push_back("built-in manifest skipped: " + result.error);
-                }
-                if (!catalogDisabled) {
-                    auto catalogFile = ReadWholeFile(buildinRoot / CatalogFileName, uint64_t{64} << 20);
-                    try {
-                        if (!catalogFile)
-                            throw std::runtime_error("no catalog at " +
-                                                     (buildinRoot / CatalogFileName).string());
-                        auto json = nlohmann::json::parse(catalogFile->begin(), catalogFile->end());
-                        state->catalog.emplace();
-                        for (const auto& file : json.at("BuildinFiles"))
-                            state->catalog->insert(file.get<std::string>());
-                    } catch (const std::exception& e) {
-                        // Without its catalog nothing counts as shipped.
-                        if (mode == PlayMode::Offline)
-                            loaded->error = std::string("the built-in catalog cannot be read: ") + e.what();
-                        else if (state->manifest)
-                            loaded->warnings.push_back(std::string("built-in catalog skipped: ") + e.what());
-                        state->catalog.emplace();
-                    }
-                }
-                if (state->manifest)
-                    for (const auto& bundle : state->manifest->Bundles())
-                        state->byName.emplace(bundle.fileName, &bundle);
-                loaded->buildin = state;
-                if (mode == PlayMode::Offline && !std::filesystem::is_directory(buildinRoot, ec))
-                    loaded->error = "the built-in package folder " + buildinRoot.string() + " does not exist";
-            }
-            if (mode == PlayMode::Host && loaded->error.empty()) {
-                loaded->cache = std::make_shared<CacheIndex>(cacheRoot / "bundles");
-                std::string pointerError;
-                std::string current = ReadVersionFile(cacheRoot / VersionFileName(name), pointerError);
-                if (pointerError.empty()) {
-                    auto cached =
-                        ReadManifestFile(cacheRoot / "ManifestFiles" / ManifestFileName(name, current),
-                                         cacheRestore, key, name, current);
-                    if (cached.manifest)
-                        loaded->active = cached.manifest;
-                    else if (loaded->buildin->manifest &&
-                             loaded->buildin->manifest->PackageVersion() == current)
-                        loaded->active = loaded->buildin->manifest;
-                    else
-                        loaded->warnings.push_back("cached manifest skipped: " + cached.error);
-                }
-                if (!loaded->active) loaded->active = loaded->buildin->manifest;
-                if (loaded->active) VerifyCachedBundles(*loaded->cache, *loaded->active);
-            }
-            OnMain([self, op, loaded] {
-                for (const auto& warning : loaded->warnings)
-                    Engine::Debug::LogWarning("PackSys " + self->packageName_ + ": " + warning);
-                self->initializing_ = false;
-                if (!loaded->error.empty()) {
-                    self->mode_ = PlayMode::None;
-                    op->Fail(loaded->error);
-                    return;
-                }
-                self->initialized_ = true;
-                self->buildinState_ = loaded->buildin;
-                self->cacheIndex_ = loaded->cache;
-                self->active_ = loaded->active;
-                op->Succeed();
-            });
-        });
-    };
-    if (mode != PlayMode::Host) {
-        load();
-        return op;
+// On the background reader: the editor root, or the built-in state and then the cache.
+AssetPackage::Loaded AssetPackage::Load(const LoadRequest& request) {
+    Loaded loaded;
+    std::error_code ec;
+    if (request.mode == PlayMode::EditorSimulate) {
+        if (!std::filesystem::is_directory(request.editorRoot, ec))
+            loaded.error = "the editor package root " + request.editorRoot.string() + " does not exist";
+        return loaded;
     }
-    cacheLock_ = CacheLock::TryAcquire(cacheRoot_);
-    if (cacheLock_) {
-        load();
-        return op;
+    LoadBuildin(request, loaded);
+    if (request.mode == PlayMode::Host && loaded.error.empty()) LoadCache(request, loaded);
+    return loaded;
+}
+
+// The built-in manifest, the catalog of what is shipped and the bundles by name.
+void AssetPackage::LoadBuildin(const LoadRequest& request, Loaded& loaded) {
+    const auto& [buildinRoot, key, name] = std::tie(request.buildinRoot, request.key, request.name);
+    std::error_code ec;
+    auto state = std::make_shared<BuildinState>();
+    if (auto version = ReadVersionFile(buildinRoot / VersionFileName(name))) {
+        auto result = ReadManifestFile(buildinRoot / ManifestFileName(name, *version), request.buildinRestore,
+                                       key, name, *version);
+        if (result)
+            state->manifest = *result;
+        else
+            loaded.warnings.push_back("built-in manifest skipped: " + result.error());
     }
-    // Another process writes this cache: wait for it, one try a main-thread turn, rather than mix writes.
-    Engine::Debug::Log("PackSys " + packageName_ + ": the cache " + cacheRoot_.string() +
-                       " is in use by another process; waiting for it");
-    WaitForCache(op, load);
-    return op;
+    if (!request.catalogDisabled) {
+        auto catalog = ReadCatalog(buildinRoot / CatalogFileName);
+        if (catalog) {
+            state->catalog = std::move(*catalog);
+        } else {
+            // Without its catalog nothing counts as shipped.
+            if (request.mode == PlayMode::Offline)
+                loaded.error = "the built-in catalog cannot be read: " + catalog.error();
+            else if (state->manifest)
+                loaded.warnings.push_back("built-in catalog skipped: " + catalog.error());
+            state->catalog.emplace();
+        }
+    }
+    if (state->manifest)
+        for (const auto& bundle : state->manifest->Bundles())
+            state->byName.emplace(bundle.fileName, &bundle);
+    loaded.buildin = state;
+    if (request.mode == PlayMode::Offline && !std::filesystem::is_directory(buildinRoot, ec))
+        loaded.error = "the built-in package folder " + buildinRoot.string() + " does not exist";
+}
+
+// The cache's index and the manifest it last made current (else the built-in one).
+void AssetPackage::LoadCache(const LoadRequest& request, Loaded& loaded) {
+    const auto& [cacheRoot, key, name] = std::tie(request.cacheRoot, request.key, request.name);
+    loaded.cache = std::make_shared<CacheIndex>(cacheRoot / "bundles");
+    if (auto current = ReadVersionFile(cacheRoot / VersionFileName(name))) {
+        auto cached = ReadManifestFile(cacheRoot / "ManifestFiles" / ManifestFileName(name, *current),
+                                       request.cacheRestore, key, name, *current);
+        if (cached)
+            loaded.active = *cached;
+        else if (loaded.buildin->manifest && loaded.buildin->manifest->PackageVersion() == *current)
+            loaded.active = loaded.buildin->manifest;
+        else
+            loaded.warnings.push_back("cached manifest skipped: " + cached.error());
+    }
+    if (!loaded.active) loaded.active = loaded.buildin->manifest;
+    if (loaded.active) VerifyCachedBundles(*loaded.cache, *loaded.active);
+}
+
+// Back on the main thread: the package is ready, or initialising failed.
+void AssetPackage::Adopt(const InitializationOperationPtr& op, const Loaded& loaded) {
+    for (const auto& warning : loaded.warnings)
+        Engine::Debug::LogWarning("PackSys " + packageName_ + ": " + warning);
+    initializing_ = false;
+    if (!loaded.error.empty()) {
+        mode_ = PlayMode::None;
+        op->Fail(loaded.error);
+        return;
+    }
+    initialized_ = true;
+    buildinState_ = loaded.buildin;
+    cacheIndex_ = loaded.cache;
+    active_ = loaded.active;
+    op->Succeed();
 }
 
 void AssetPackage::WaitForCache(const InitializationOperationPtr& op, std::function<void()> then) {
@@ -283,30 +323,27 @@ void AssetPackage::WaitForCache(const InitializationOperationPtr& op, std::funct
 
 RequestPackageVersionOperationPtr AssetPackage::RequestPackageVersionAsync(bool appendTimeTicks,
                                                                            int timeout) {
+    KX_ASSERT_MAIN_THREAD();
     auto op = NewOperation<RequestPackageVersionOperation>();
     op->Start();
     if (!Ready()) {
         OnMain([op, error = NotReadyError()] { op->Fail(error); });
         return op;
     }
-    auto finish = [op](std::string version, std::string error) {
-        OnMain([op, version = std::move(version), error = std::move(error)] {
-            if (!error.empty()) {
-                op->Fail(error);
+    auto finish = [op](Result<std::string> version) {
+        OnMain([op, version = std::move(version)] {
+            if (!version) {
+                op->Fail(version.error());
                 return;
             }
-            op->packageVersion_ = version;
+            op->packageVersion_ = *version;
             op->Succeed();
         });
     };
     const std::string fileName = VersionFileName(packageName_);
     if (mode_ != PlayMode::Host) {
         auto path = (mode_ == PlayMode::EditorSimulate ? editorRoot_ : buildinRoot_) / fileName;
-        BackgroundReader::Run([path, finish] {
-            std::string error;
-            std::string version = ReadVersionFile(path, error);
-            finish(version, error);
-        });
+        BackgroundReader::Run([path, finish] { finish(ReadVersionFile(path)); });
         return op;
     }
     FetchRequest request;
@@ -316,70 +353,88 @@ RequestPackageVersionOperationPtr AssetPackage::RequestPackageVersionAsync(bool 
     request.timeout = timeout;
     request.maxBytes = MaxVersionFileSize;
     TransferWorker::Shared().Fetch(std::move(request), [finish](FetchResult result) {
-        if (!result.ok) return finish({}, "the package version cannot be requested: " + result.error);
+        if (!result.ok) return finish(Failure{"the package version cannot be requested: " + result.error});
         std::string version = VersionFileText(result.body);
         if (!IsSafeName(version))
-            return finish({}, "the server's package version is not a valid version text");
-        finish(version, {});
+            return finish(Failure{"the server's package version is not a valid version text"});
+        finish(std::move(version));
     });
     return op;
 }
 
 UpdatePackageManifestOperationPtr AssetPackage::UpdatePackageManifestAsync(const std::string& packageVersion,
                                                                            int timeout) {
+    KX_ASSERT_MAIN_THREAD();
     auto op = NewOperation<UpdatePackageManifestOperation>();
     op->Start();
     auto self = shared_from_this();
-    auto finish = [self, op](ManifestResult result) {
+    ManifestFinish finish = [self, op](ManifestResult result) {
         OnMain([self, op, result = std::move(result)] {
-            if (!result.manifest) {
-                op->Fail(result.error);
+            if (!result) {
+                op->Fail(result.error());
                 return;
             }
-            self->active_ = result.manifest;
+            self->active_ = *result;
             op->Succeed();
         });
     };
     if (!Ready()) {
-        finish({nullptr, NotReadyError()});
+        finish(Failure{NotReadyError()});
         return op;
     }
     if (!IsSafeName(packageVersion)) {
-        finish({nullptr, "not a valid package version: \"" + packageVersion + "\""});
+        finish(Failure{"not a valid package version: \"" + packageVersion + "\""});
         return op;
     }
     if (active_ && active_->PackageVersion() == packageVersion) {
-        finish({active_, {}});
+        finish(ManifestResult(active_));
         return op;
     }
-    const std::string fileName = ManifestFileName(packageName_, packageVersion);
-    const auto key = publicKey_;
     if (mode_ != PlayMode::Host) {
-        auto path = (mode_ == PlayMode::EditorSimulate ? editorRoot_ : buildinRoot_) / fileName;
-        auto restore =
-            mode_ == PlayMode::EditorSimulate ? editor_->ManifestServices() : buildin_->ManifestServices();
-        BackgroundReader::Run([path, restore, key, finish, name = packageName_, packageVersion] {
-            finish(ReadManifestFile(path, restore, key, name, packageVersion));
-        });
+        ReadLocalManifest(packageVersion, finish);
         return op;
     }
-
     // From here on the new manifest is read on a background thread, where its cached bundles are verified.
-    auto readyToUse = [finish, cache = cacheIndex_](ManifestResult result) {
-        if (result.manifest) VerifyCachedBundles(*cache, *result.manifest);
+    ManifestFinish readyToUse = [finish, cache = cacheIndex_](ManifestResult result) {
+        if (result) VerifyCachedBundles(*cache, **result);
         finish(std::move(result));
     };
-    if (buildinState_->manifest && buildinState_->manifest->PackageVersion() == packageVersion) {
-        auto manifest = buildinState_->manifest;
-        auto pointer = cacheRoot_ / VersionFileName(packageName_);
-        BackgroundReader::Run([manifest, pointer, readyToUse, packageVersion] {
-            std::string error = WriteFileAtomically(
-                pointer, {reinterpret_cast<const uint8_t*>(packageVersion.data()), packageVersion.size()});
-            readyToUse(error.empty() ? ManifestResult{manifest, {}} : ManifestResult{nullptr, error});
-        });
-        return op;
-    }
+    if (buildinState_->manifest && buildinState_->manifest->PackageVersion() == packageVersion)
+        UseBuildinManifest(packageVersion, readyToUse);
+    else
+        FetchManifest(packageVersion, timeout, readyToUse);
+    return op;
+}
 
+// Editor and offline play: the manifest file next to the package's version file.
+void AssetPackage::ReadLocalManifest(const std::string& packageVersion, const ManifestFinish& finish) {
+    const std::string fileName = ManifestFileName(packageName_, packageVersion);
+    const auto key = publicKey_;
+    auto path = (mode_ == PlayMode::EditorSimulate ? editorRoot_ : buildinRoot_) / fileName;
+    auto restore =
+        mode_ == PlayMode::EditorSimulate ? editor_->ManifestServices() : buildin_->ManifestServices();
+    BackgroundReader::Run([path, restore, key, finish, name = packageName_, packageVersion] {
+        finish(ReadManifestFile(path, restore, key, name, packageVersion));
+    });
+}
+
+// Host play back on the shipped version: only the cache's version pointer changes.
+void AssetPackage::UseBuildinManifest(const std::string& packageVersion, const ManifestFinish& finish) {
+    auto manifest = buildinState_->manifest;
+    auto pointer = cacheRoot_ / VersionFileName(packageName_);
+    BackgroundReader::Run([manifest, pointer, finish, packageVersion] {
+        std::string error = WriteFileAtomically(
+            pointer, {reinterpret_cast<const uint8_t*>(packageVersion.data()), packageVersion.size()});
+        finish(error.empty() ? ManifestResult(manifest) : Failure{error});
+    });
+}
+
+// Host play: the stored copy when it still reads, else the signature and the manifest from the server,
+// stored before they are made current.
+void AssetPackage::FetchManifest(const std::string& packageVersion, int timeout,
+                                 const ManifestFinish& finish) {
+    const std::string fileName = ManifestFileName(packageName_, packageVersion);
+    const auto key = publicKey_;
     auto restore = cache_->ManifestServices();
     auto stored = cacheRoot_ / "ManifestFiles" / fileName;
     auto pointer = cacheRoot_ / VersionFileName(packageName_);
@@ -391,10 +446,10 @@ UpdatePackageManifestOperationPtr AssetPackage::UpdatePackageManifestAsync(const
                          cache_->RemoteServices()->GetRemoteFallbackURL(fileName + SignatureSuffix)};
     }
     auto makeCurrent = [pointer, packageVersion](ManifestResult result) {
-        if (!result.manifest) return result;
+        if (!result) return result;
         std::string error = WriteFileAtomically(
             pointer, {reinterpret_cast<const uint8_t*>(packageVersion.data()), packageVersion.size()});
-        if (!error.empty()) return ManifestResult{nullptr, error};
+        if (!error.empty()) return ManifestResult(Failure{error});
         return result;
     };
     auto download = [=, name = packageName_] {
@@ -402,19 +457,18 @@ UpdatePackageManifestOperationPtr AssetPackage::UpdatePackageManifestAsync(const
         auto fetchManifest = [=] {
             FetchRequest request{urls, static_cast<double>(timeout), MaxManifestFileSize};
             TransferWorker::Shared().Fetch(std::move(request), [=](FetchResult result) {
-                if (!result.ok)
-                    return finish({nullptr, "the manifest cannot be downloaded: " + result.error});
+                if (!result.ok) return finish(Failure{"the manifest cannot be downloaded: " + result.error});
                 auto file = std::make_shared<std::vector<uint8_t>>(std::move(result.body));
                 BackgroundReader::Run([=] {
                     auto read = ReadManifest(*file, *signature, restore, key, name, packageVersion);
-                    if (!read.manifest) return finish(read);
+                    if (!read) return finish(read);
                     // The signature goes first: a stored manifest without its signature is not used.
                     std::string error;
                     if (*signature)
                         error = WriteFileAtomically(stored.string() + SignatureSuffix, **signature);
                     if (error.empty()) error = WriteFileAtomically(stored, *file);
-                    if (!error.empty()) return finish({nullptr, error});
-                    readyToUse(makeCurrent(std::move(read)));
+                    if (!error.empty()) return finish(Failure{error});
+                    finish(makeCurrent(std::move(read)));
                 });
             });
         };
@@ -422,7 +476,7 @@ UpdatePackageManifestOperationPtr AssetPackage::UpdatePackageManifestAsync(const
         FetchRequest request{signatureURLs, static_cast<double>(timeout), 1024};
         TransferWorker::Shared().Fetch(std::move(request), [=](FetchResult result) {
             if (!result.ok)
-                return finish({nullptr, "the manifest signature cannot be downloaded: " + result.error});
+                return finish(Failure{"the manifest signature cannot be downloaded: " + result.error});
             *signature = std::move(result.body);
             fetchManifest();
         });
@@ -431,12 +485,11 @@ UpdatePackageManifestOperationPtr AssetPackage::UpdatePackageManifestAsync(const
         std::error_code ec;
         if (std::filesystem::exists(stored, ec)) {
             auto read = ReadManifestFile(stored, restore, key, name, packageVersion);
-            if (read.manifest) return readyToUse(makeCurrent(std::move(read)));
+            if (read) return finish(makeCurrent(std::move(read)));
             std::filesystem::remove(stored, ec);
         }
         download();
     });
-    return op;
 }
 
 bool AssetPackage::IsBuildin(const BundleInfo& bundle) const {
@@ -462,6 +515,7 @@ DownloaderPtr AssetPackage::CreateDownloader(const std::vector<std::string>& tag
 
 DownloaderPtr AssetPackage::MakeDownloader(const std::vector<std::string>* tags, int maxNumber, int retries,
                                            int timeout) {
+    KX_ASSERT_MAIN_THREAD();
     if (!Ready()) throw Base::InvalidOperationException(NotReadyError());
     DownloadRequest request;
     request.maxConcurrency = std::max(1, maxNumber);
@@ -484,22 +538,21 @@ DownloaderPtr AssetPackage::MakeDownloader(const std::vector<std::string>* tags,
 }
 
 void AssetPackage::CancelDownloads() {
+    KX_ASSERT_MAIN_THREAD();
     for (auto& weak : downloaders_)
         if (auto downloader = weak.lock()) downloader->CancelDownload();
     downloaders_.clear();
 }
 
-std::optional<AssetPackage::BundleLocation> AssetPackage::Locate(const BundleInfo& bundle,
-                                                                 std::string& error) const {
+Result<AssetPackage::BundleLocation> AssetPackage::Locate(const BundleInfo& bundle) const {
     if (IsBuildin(bundle)) {
         auto path = JoinInside(buildinRoot_, bundle.fileName);
         if (!path.empty()) return BundleLocation{path, buildin_->DecryptionServices(), false};
     }
     if (mode_ == PlayMode::Host && cacheIndex_->IsPresent(bundle.fileHash, bundle.fileSize))
         return BundleLocation{cacheIndex_->PathOf(bundle.fileHash), cache_->DecryptionServices(), true};
-    error = mode_ == PlayMode::Host ? "bundle " + bundle.fileName + " is not downloaded"
-                                    : "bundle " + bundle.fileName + " is not shipped with the app";
-    return std::nullopt;
+    return Failure{mode_ == PlayMode::Host ? "bundle " + bundle.fileName + " is not downloaded"
+                                           : "bundle " + bundle.fileName + " is not shipped with the app"};
 }
 
 void AssetPackage::BundleFailed(const BundleInfo& bundle, const BundleLocation& location) {
@@ -507,11 +560,12 @@ void AssetPackage::BundleFailed(const BundleInfo& bundle, const BundleLocation& 
     if (location.cached) cacheIndex_->Remove(bundle.fileHash);
 }
 
-std::shared_ptr<AssetBundle> AssetPackage::OpenBundle(const BundleInfo& bundle,
-                                                      const BundleLocation& location, std::string& error) {
+Result<std::shared_ptr<AssetBundle>> AssetPackage::OpenBundle(const BundleInfo& bundle,
+                                                              const BundleLocation& location) {
     if (auto open = openBundles_[location.path.string()].lock()) return open;
     DecryptFileInfo info{bundle.fileName, location.path.string(), bundle.fileCRC};
     std::shared_ptr<AssetBundle> opened;
+    std::string error;
     try {
         opened = location.decryption ? location.decryption->LoadAssetBundle(info)
                                      : AssetBundle::LoadFromFile(location.path, bundle.fileCRC, 0);
@@ -528,13 +582,14 @@ std::shared_ptr<AssetBundle> AssetPackage::OpenBundle(const BundleInfo& bundle,
     if (!opened) {
         if (error.empty()) error = "bundle " + bundle.fileName + " could not be opened";
         BundleFailed(bundle, location);
-        return nullptr;
+        return Failure{error};
     }
     openBundles_[location.path.string()] = opened;
     return opened;
 }
 
 AssetHandlePtr AssetPackage::LoadAssetSync(const std::string& address) {
+    KX_ASSERT_MAIN_THREAD();
     AssetHandlePtr handle(new AssetHandle(address));
     handle->Start();
     if (!Ready()) {
@@ -558,10 +613,11 @@ AssetHandlePtr AssetPackage::LoadAssetSync(const std::string& address) {
         return handle;
     }
     const BundleInfo& bundle = active_->Bundles()[*bundleIndex];
-    std::string error;
-    auto location = Locate(bundle, error);
-    std::shared_ptr<AssetBundle> opened = location ? OpenBundle(bundle, *location, error) : nullptr;
-    if (!opened) return handle->LoadFailed(error), handle;
+    auto location = Locate(bundle);
+    if (!location) return handle->LoadFailed(location.error()), handle;
+    auto open = OpenBundle(bundle, *location);
+    if (!open) return handle->LoadFailed(open.error()), handle;
+    const std::shared_ptr<AssetBundle>& opened = *open;
     try {
         auto bytes = opened->ReadAsset(address);
         if (!bytes)
@@ -595,6 +651,7 @@ void AssetPackage::ReadAssetAsync(const AssetHandlePtr& handle, std::shared_ptr<
 }
 
 AssetHandlePtr AssetPackage::LoadAssetAsync(const std::string& address, uint32_t priority) {
+    KX_ASSERT_MAIN_THREAD();
     AssetHandlePtr handle(new AssetHandle(address));
     handle->Start();
     auto failLater = [handle](std::string error) { OnMain([handle, error] { handle->LoadFailed(error); }); };
@@ -617,15 +674,15 @@ AssetHandlePtr AssetPackage::LoadAssetAsync(const std::string& address, uint32_t
         return handle;
     }
     const BundleInfo bundle = active_->Bundles()[*bundleIndex];
-    std::string error;
-    auto location = Locate(bundle, error);
-    if (!location) return failLater(error), handle;
+    auto location = Locate(bundle);
+    if (!location) return failLater(location.error()), handle;
     if (auto open = openBundles_[location->path.string()].lock()) {
         ReadAssetAsync(handle, open, priority);
         return handle;
     }
     DecryptFileInfo info{bundle.fileName, location->path.string(), bundle.fileCRC};
     std::shared_ptr<AssetBundleCreateRequest> request;
+    std::string error;
     try {
         request = location->decryption ? location->decryption->LoadAssetBundleAsync(info)
                                        : AssetBundle::LoadFromFileAsync(location->path, bundle.fileCRC, 0);

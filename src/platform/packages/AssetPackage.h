@@ -19,6 +19,7 @@
 #include "platform/packages/ManifestSignature.h"
 #include "platform/packages/PackageManifest.h"
 #include "platform/packages/PackageOperation.h"
+#include "platform/packages/Result.h"
 
 namespace PackSys {
 
@@ -79,15 +80,25 @@ private:
         std::shared_ptr<IDecryptionServices> decryption;
         bool cached = false;
     };
+    struct LoadRequest;
+    struct Loaded;
+    bool TakeParameters(const InitializeParameters& parameters);
+    static Loaded Load(const LoadRequest& request);
+    static void LoadBuildin(const LoadRequest& request, Loaded& loaded);
+    static void LoadCache(const LoadRequest& request, Loaded& loaded);
+    void Adopt(const InitializationOperationPtr& op, const Loaded& loaded);
+    using ManifestFinish = std::function<void(Result<std::shared_ptr<const PackageManifest>>)>;
+    void ReadLocalManifest(const std::string& packageVersion, const ManifestFinish& finish);
+    void UseBuildinManifest(const std::string& packageVersion, const ManifestFinish& finish);
+    void FetchManifest(const std::string& packageVersion, int timeout, const ManifestFinish& finish);
     bool Ready() const { return mode_ != PlayMode::None && initialized_; }
     void WaitForCache(const InitializationOperationPtr& op, std::function<void()> then);
     std::string NotReadyError() const;
-    std::optional<BundleLocation> Locate(const BundleInfo& bundle, std::string& error) const;
+    Result<BundleLocation> Locate(const BundleInfo& bundle) const;
     bool IsBuildin(const BundleInfo& bundle) const;
     DownloaderPtr MakeDownloader(const std::vector<std::string>* tags, int maxNumber, int retries,
                                  int timeout);
-    std::shared_ptr<AssetBundle> OpenBundle(const BundleInfo& bundle, const BundleLocation& location,
-                                            std::string& error);
+    Result<std::shared_ptr<AssetBundle>> OpenBundle(const BundleInfo& bundle, const BundleLocation& location);
     void BundleFailed(const BundleInfo& bundle, const BundleLocation& location);
     void ReadAssetAsync(const AssetHandlePtr& handle, std::shared_ptr<AssetBundle> bundle, uint32_t priority);
 

@@ -73,6 +73,7 @@ float Downloader::progress() const {
 }
 
 void Downloader::BeginDownload() {
+    KX_ASSERT_MAIN_THREAD();
     if (Status() != OperationStatus::None)
         throw Base::InvalidOperationException("the download has already begun");
     Start();
@@ -101,6 +102,7 @@ void Downloader::BeginDownload() {
 }
 
 void Downloader::CancelDownload() {
+    KX_ASSERT_MAIN_THREAD();
     if (isDone()) return;
     if (job_) TransferWorker::Shared().Cancel(job_);
     job_.reset();

@@ -19,6 +19,8 @@ TEST(StringExtention, ToChineseSpellsDigitByDigit) {
         EXPECT_STREQ(e.what(), "字符串太长");
     }
     EXPECT_THROW(StringExtention::ToChinese("12a"), Base::IndexOutOfRangeException);
+    // The limit counts characters, not bytes: six characters are 18 bytes of UTF-8.
+    EXPECT_THROW(StringExtention::ToChinese("一二三四五六"), Base::IndexOutOfRangeException);
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/Check.h"
 #include "platform/base/Export.h"
 
 namespace Engine {
@@ -26,3 +27,7 @@ public:
 };
 
 } // namespace Engine
+
+// First line of an entry point that is for the main thread only (checked in builds with KX_CHECKS).
+#define KX_ASSERT_MAIN_THREAD()                                                                              \
+    KX_ASSERT(::Engine::MainThread::IsCurrent(), "main thread only, called on another thread")

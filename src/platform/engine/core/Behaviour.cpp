@@ -1,5 +1,6 @@
 #include "platform/engine/core/Behaviour.h"
 
+#include "platform/engine/async/MainThread.h"
 #include "platform/engine/core/GameObject.h"
 #include "platform/engine/core/Runtime.h"
 #include "platform/engine/log/Debug.h"
@@ -15,6 +16,7 @@ bool Behaviour::isActiveAndEnabled() const {
 }
 
 void Behaviour::SetEnabled(bool value) {
+    KX_ASSERT_MAIN_THREAD();
     if (enabled_ == value) return;
     enabled_ = value;
     if (!gameObject() || !gameObject()->activeInHierarchy()) return;

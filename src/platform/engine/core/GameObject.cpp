@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/engine/async/MainThread.h"
 #include "platform/engine/core/ComponentRegistry.h"
 #include "platform/engine/core/Runtime.h"
 #include "platform/engine/core/Scene.h"
@@ -64,6 +65,7 @@ GameObject::~GameObject() {
 
 GameObject* GameObject::CreateWith(std::string name, std::unique_ptr<Transform> transform,
                                    Transform* parent) {
+    KX_ASSERT_MAIN_THREAD();
     std::unique_ptr<GameObject> go(new GameObject(std::move(name), std::move(transform)));
     GameObject* raw = go.get();
     if (parent) {
@@ -79,6 +81,7 @@ GameObject* GameObject::CreateWith(std::string name, std::unique_ptr<Transform> 
 }
 
 GameObject* GameObject::Find(std::string_view name) {
+    KX_ASSERT_MAIN_THREAD();
     auto& runtime = Runtime::Instance();
     const bool isPath = name.find('/') != std::string_view::npos;
     const std::string_view path = !name.empty() && name.front() == '/' ? name.substr(1) : name;
@@ -103,6 +106,7 @@ bool GameObject::activeInHierarchy() const noexcept {
 }
 
 void GameObject::SetActive(bool value) {
+    KX_ASSERT_MAIN_THREAD();
     if (activeSelf_ == value) return;
     const bool was = activeInHierarchy();
     activeSelf_ = value;
@@ -146,6 +150,7 @@ void GameObject::BecameInactive() {
 }
 
 void GameObject::Attach(std::unique_ptr<Component> component) {
+    KX_ASSERT_MAIN_THREAD();
     Component* raw = component.get();
     raw->gameObject_ = this;
     components_.push_back(std::move(component));
@@ -153,6 +158,7 @@ void GameObject::Attach(std::unique_ptr<Component> component) {
 }
 
 Component* GameObject::AddComponent(std::string_view typeName) {
+    KX_ASSERT_MAIN_THREAD();
     auto component = ComponentRegistry::Create(typeName);
     if (!component) {
         Debug::LogError("Can't add component '" + std::string(typeName) + "' to " + name() +

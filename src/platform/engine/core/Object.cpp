@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "platform/engine/async/MainThread.h"
 #include "platform/engine/core/Runtime.h"
 
 namespace Engine {
@@ -15,12 +16,14 @@ Object::Object(std::string name) : name_(std::move(name)), instanceId_(gNextInst
 Object::~Object() = default;
 
 void Object::Destroy(Object* object) {
+    KX_ASSERT_MAIN_THREAD();
     if (!object || object->destroyRequested_) return;
     object->destroyRequested_ = true;
     object->RequestDestroy();
 }
 
 void Object::DontDestroyOnLoad(Object* object) {
+    KX_ASSERT_MAIN_THREAD();
     Runtime::Instance().MoveToPersistentScene(object);
 }
 

@@ -9,8 +9,8 @@
 
 #include <curl/curl.h>
 
-#include "platform/engine/time/Clock.h"
 #include "platform/engine/log/Debug.h"
+#include "platform/engine/time/Clock.h"
 
 namespace Engine {
 
@@ -197,88 +197,104 @@ public:
 private:
     Worker() { curl_global_init(CURL_GLOBAL_DEFAULT); }
 
+    using ActiveMap = std::map<uint64_t, std::unique_ptr<Active>>;
+
     void Run(CURLM* multi) {
-        std::map<uint64_t, std::unique_ptr<Active>> active;
-        auto end = [&](uint64_t id, WebTransferOutcome outcome) {
-            auto found = active.find(id);
-            if (found == active.end()) return;
-            std::unique_ptr<Active> transfer = std::move(found->second);
-            active.erase(found);
-            curl_multi_remove_handle(multi, transfer->easy);
-            if (outcome.status != WebTransferOutcome::Status::Aborted) {
-                long code = 0;
-                curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &code);
-                outcome.responseCode = code;
-                outcome.data = std::move(transfer->received);
-            }
-            Deliver(transfer->completion, std::move(outcome));
-        };
-
-        for (;;) {
-            std::vector<std::unique_ptr<Active>> starts;
-            std::vector<uint64_t> aborts;
-            bool stop = false;
-            {
-                std::lock_guard lock(mutex_);
-                starts.swap(starting_);
-                aborts.swap(aborting_);
-                stop = stopping_;
-            }
-            for (auto& transfer : starts) {
-                if (std::string error = Begin(multi, *transfer); !error.empty()) {
-                    Deliver(transfer->completion, {WebTransferOutcome::Status::Failed, 0, error, {}});
-                    continue;
-                }
-                const uint64_t id = transfer->id;
-                active.emplace(id, std::move(transfer));
-            }
-            for (uint64_t id : aborts)
-                end(id, AbortedOutcome());
-            if (stop) break;
-
-            int running = 0;
-            curl_multi_perform(multi, &running);
-            int left = 0;
-            while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
-                if (message->msg != CURLMSG_DONE) continue;
-                Active* transfer = nullptr;
-                curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
-                const CURLcode code = message->data.result;
-                using Status = WebTransferOutcome::Status;
-                if (transfer->tooLarge)
-                    end(transfer->id, {Status::Failed, 0, TooLargeText(transfer->transfer.maxBytes), {}});
-                else if (code == CURLE_OK)
-                    end(transfer->id, {WebTransferOutcome::Status::Answered, 0, {}, {}});
-                else if (code == CURLE_FILE_COULDNT_READ_FILE)
-                    // Which file: a missing app file is otherwise hard to tell from another.
-                    end(transfer->id,
-                        {WebTransferOutcome::Status::Failed, 0, ErrorText(code) + " " + transfer->transfer.url, {}});
-                else
-                    end(transfer->id, {WebTransferOutcome::Status::Failed, 0, ErrorText(code), {}});
-            }
-
-            const double now = Clock::Current().Now();
-            std::vector<uint64_t> late;
-            bool deadlines = false;
-            for (const auto& [id, transfer] : active) {
-                const int32_t stall = transfer->transfer.stallSeconds;
-                if (!transfer->deadline && stall <= 0) continue;
-                deadlines = true;
-                if ((transfer->deadline && now >= *transfer->deadline) ||
-                    (stall > 0 && now - transfer->lastData >= stall))
-                    late.push_back(id);
-            }
-            for (uint64_t id : late)
-                end(id, {WebTransferOutcome::Status::Failed, 0, ErrorText(CURLE_OPERATION_TIMEDOUT), {}});
-
+        ActiveMap active;
+        while (TakeRequests(multi, active)) {
+            CollectFinished(multi, active);
+            const bool deadlines = EndLate(multi, active);
             curl_multi_poll(multi, nullptr, 0, deadlines ? kDeadlinePollMs : kIdlePollMs, nullptr);
         }
-
         std::vector<uint64_t> remaining;
         for (const auto& entry : active)
             remaining.push_back(entry.first);
         for (uint64_t id : remaining)
-            end(id, AbortedOutcome());
+            End(multi, active, id, AbortedOutcome());
+    }
+
+    // Starts what was queued and ends what was aborted; false once the worker is to stop.
+    bool TakeRequests(CURLM* multi, ActiveMap& active) {
+        std::vector<std::unique_ptr<Active>> starts;
+        std::vector<uint64_t> aborts;
+        bool stop = false;
+        {
+            std::lock_guard lock(mutex_);
+            starts.swap(starting_);
+            aborts.swap(aborting_);
+            stop = stopping_;
+        }
+        for (auto& transfer : starts) {
+            if (std::string error = Begin(multi, *transfer); !error.empty()) {
+                Deliver(transfer->completion, {WebTransferOutcome::Status::Failed, 0, error, {}});
+                continue;
+            }
+            const uint64_t id = transfer->id;
+            active.emplace(id, std::move(transfer));
+        }
+        for (uint64_t id : aborts)
+            End(multi, active, id, AbortedOutcome());
+        return !stop;
+    }
+
+    // Moves the transfers on and ends those libcurl reports done.
+    static void CollectFinished(CURLM* multi, ActiveMap& active) {
+        int running = 0;
+        curl_multi_perform(multi, &running);
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+            if (message->msg != CURLMSG_DONE) continue;
+            Active* transfer = nullptr;
+            curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+            const CURLcode code = message->data.result;
+            using Status = WebTransferOutcome::Status;
+            if (transfer->tooLarge)
+                End(multi, active, transfer->id,
+                    {Status::Failed, 0, TooLargeText(transfer->transfer.maxBytes), {}});
+            else if (code == CURLE_OK)
+                End(multi, active, transfer->id, {WebTransferOutcome::Status::Answered, 0, {}, {}});
+            else if (code == CURLE_FILE_COULDNT_READ_FILE)
+                // Which file: a missing app file is otherwise hard to tell from another.
+                End(multi, active, transfer->id,
+                    {Status::Failed, 0, ErrorText(code) + " " + transfer->transfer.url, {}});
+            else
+                End(multi, active, transfer->id,
+                    {WebTransferOutcome::Status::Failed, 0, ErrorText(code), {}});
+        }
+    }
+
+    // Ends the transfers past their deadline or silent too long; true when some transfer has a limit.
+    static bool EndLate(CURLM* multi, ActiveMap& active) {
+        const double now = Clock::Current().Now();
+        std::vector<uint64_t> late;
+        bool deadlines = false;
+        for (const auto& [id, transfer] : active) {
+            const int32_t stall = transfer->transfer.stallSeconds;
+            if (!transfer->deadline && stall <= 0) continue;
+            deadlines = true;
+            if ((transfer->deadline && now >= *transfer->deadline) ||
+                (stall > 0 && now - transfer->lastData >= stall))
+                late.push_back(id);
+        }
+        for (uint64_t id : late)
+            End(multi, active, id,
+                {WebTransferOutcome::Status::Failed, 0, ErrorText(CURLE_OPERATION_TIMEDOUT), {}});
+        return deadlines;
+    }
+
+    static void End(CURLM* multi, ActiveMap& active, uint64_t id, WebTransferOutcome outcome) {
+        auto found = active.find(id);
+        if (found == active.end()) return;
+        std::unique_ptr<Active> transfer = std::move(found->second);
+        active.erase(found);
+        curl_multi_remove_handle(multi, transfer->easy);
+        if (outcome.status != WebTransferOutcome::Status::Aborted) {
+            long code = 0;
+            curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &code);
+            outcome.responseCode = code;
+            outcome.data = std::move(transfer->received);
+        }
+        Deliver(transfer->completion, std::move(outcome));
     }
 
     // Empty when the transfer is under way; otherwise why it could not start.

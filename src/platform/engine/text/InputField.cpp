@@ -3,7 +3,6 @@
 #include "platform/base/Utf16.h"
 #include "platform/engine/core/GameObject.h"
 #include "platform/engine/text/TextLabel.h"
-#include "platform/engine/text/Utf8.h"
 #include "platform/engine/ui/EventSystem.h"
 #include "platform/engine/ui/Graphic.h"
 
@@ -78,10 +77,11 @@ void InputField::SetCharacterLimit(std::int32_t value) {
 
 std::string InputField::Validated(std::string kept, std::string_view value) const {
     for (std::size_t i = 0; i < value.size();) {
-        const std::size_t begin = i;
-        const char32_t c = NextCodePoint(value, i);
-        if (!Allows(contentType_, kept, c)) continue;
-        const std::string_view character = value.substr(begin, i - begin);
+        const Base::Utf8Char decoded = Base::DecodeUtf8(value, i);
+        const std::string_view character =
+            decoded.valid ? value.substr(i, decoded.length) : std::string_view("\xEF\xBF\xBD");
+        i += decoded.length;
+        if (!Allows(contentType_, kept, decoded.codePoint)) continue;
         if (characterLimit_ > 0 && Base::Utf16Length(kept) + Base::Utf16Length(character) >
                                        static_cast<std::size_t>(characterLimit_))
             break;

@@ -6,9 +6,10 @@
 #include <string_view>
 
 #include "platform/base/Utf16.h"
+#include "platform/base/Utf8.h"
+#include "platform/engine/async/MainThread.h"
 #include "platform/engine/text/FontAsset.h"
 #include "platform/engine/text/SpriteAsset.h"
-#include "platform/engine/text/Utf8.h"
 #include "platform/engine/ui/RectTransform.h"
 
 namespace Engine {
@@ -62,6 +63,188 @@ bool IsWide(char32_t c) {
     return c >= 0x2E80;
 }
 
+struct Line {
+    std::size_t begin;
+    std::size_t end;
+    float width;
+};
+
+// Tags to items: sprites and line breaks become items of their own, links mark the items inside them,
+// style tags are dropped and anything else stays as text.
+std::vector<Item> ParseTags(std::string_view text, const SpriteAsset* sprites,
+                            std::vector<TextLinkInfo>& links) {
+    std::vector<Item> items;
+    std::int32_t link = -1;
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] == '<') {
+            const std::size_t close = text.find('>', i);
+            if (close != std::string_view::npos) {
+                const std::string_view tag = text.substr(i + 1, close - i - 1);
+                bool consumed = true;
+                if (tag.rfind("sprite", 0) == 0) {
+                    std::string_view name = Attribute(tag, "");
+                    if (name.empty()) name = Attribute(tag, "name");
+                    if (name.empty()) name = Attribute(tag, "index");
+                    Item item;
+                    item.sprite = true;
+                    item.character = U'\uFFFC';
+                    item.spriteIndex = sprites ? sprites->Find(name) : -1;
+                    item.link = link;
+                    items.push_back(item);
+                } else if (tag.rfind("link", 0) == 0 && (tag.size() == 4 || tag[4] == '=' || tag[4] == ' ')) {
+                    TextLinkInfo info;
+                    info.linkID = std::string(Attribute(tag, ""));
+                    info.linkTextfirstCharacterIndex = -1;
+                    links.push_back(std::move(info));
+                    link = static_cast<std::int32_t>(links.size()) - 1;
+                } else if (tag == "/link") {
+                    link = -1;
+                } else if (tag == "br") {
+                    items.push_back({U'\n', true});
+                } else {
+                    consumed = IsStyleTag(tag);
+                }
+                if (consumed) {
+                    i = close + 1;
+                    continue;
+                }
+            }
+        }
+        const char32_t c = Base::ReadUtf8(text, i);
+        Item item;
+        item.character = c;
+        item.lineBreak = c == U'\n';
+        item.link = link;
+        items.push_back(item);
+    }
+
+    return items;
+}
+
+std::vector<float> Advances(const std::vector<Item>& items, const FontAsset& face, const SpriteAsset* sprites,
+                            float fontSize) {
+    std::vector<float> advances(items.size(), 0.0f);
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        const Item& item = items[k];
+        if (item.lineBreak) continue;
+        if (item.sprite) {
+            float aspect = 1.0f;
+            if (item.spriteIndex >= 0) {
+                const Rect r = sprites->sprites[static_cast<std::size_t>(item.spriteIndex)]->rect();
+                if (r.height > 0.0f) aspect = r.width / r.height;
+            }
+            advances[k] = fontSize * aspect;
+            continue;
+        }
+        advances[k] = face.Advance(item.character, fontSize);
+        if (k > 0 && !items[k - 1].sprite && !items[k - 1].lineBreak)
+            advances[k] += face.Kerning(items[k - 1].character, item.character, fontSize);
+    }
+
+    return advances;
+}
+
+// Greedy wrapping at spaces and around wide characters; `limit` is the width of a line.
+std::vector<Line> WrapLines(const std::vector<Item>& items, const std::vector<float>& advances, float limit) {
+    std::vector<Line> lines;
+    auto emit = [&](std::size_t begin, std::size_t end) {
+        float width = 0.0f;
+        std::size_t visibleEnd = end;
+        while (visibleEnd > begin && items[visibleEnd - 1].character == U' ')
+            --visibleEnd;
+        for (std::size_t k = begin; k < visibleEnd; ++k)
+            width += advances[k];
+        lines.push_back({begin, end, width});
+    };
+    std::size_t start = 0;
+    float pen = 0.0f;
+    std::size_t breakAt = 0;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        if (items[k].lineBreak) {
+            emit(start, k);
+            start = k + 1;
+            pen = 0.0f;
+            breakAt = 0;
+            continue;
+        }
+        if (IsWide(items[k].character) && k > start) breakAt = k;
+        if (pen + advances[k] > limit && k > start && items[k].character != U' ') {
+            // Break at the last opportunity (or before this character) and measure the new line afresh.
+            const std::size_t end = breakAt > start ? breakAt : k;
+            emit(start, end);
+            start = end;
+            pen = 0.0f;
+            breakAt = 0;
+            k = start - 1;
+            continue;
+        }
+        pen += advances[k];
+        if (items[k].character == U' ' || IsWide(items[k].character)) breakAt = k + 1;
+    }
+    if (!items.empty()) emit(start, items.size());
+
+    return lines;
+}
+
+// The width of the widest paragraph, as if nothing wrapped.
+float UnwrappedWidth(const std::vector<Item>& items, const std::vector<float>& advances) {
+    float unwrapped = 0.0f;
+    float paragraph = 0.0f;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        paragraph = items[k].lineBreak ? 0.0f : paragraph + advances[k];
+        unwrapped = std::max(unwrapped, paragraph);
+    }
+    return unwrapped;
+}
+
+// Boxes, aligned in the rectangle: the character, line and link records, and the text without its tags.
+void PlaceBoxes(const std::vector<Item>& items, const std::vector<float>& advances,
+                const std::vector<Line>& lines, const FontAsset& face, float fontSize,
+                TextAlignment alignment, const Rect& area, TextInfo& info, std::string& parsed) {
+    const float lineHeight = face.LineHeight(fontSize);
+    const float ascender = face.Ascender(fontSize);
+    const float descender = face.Descender(fontSize);
+    const float block = static_cast<float>(lines.size()) * lineHeight;
+    const int column = static_cast<int>(alignment) % 3;
+    const int row = static_cast<int>(alignment) / 3;
+    const float top = row == 0   ? area.yMax()
+                      : row == 1 ? area.center().y + block * 0.5f
+                                 : area.yMin() + block;
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        const Line& line = lines[n];
+        TextLineInfo lineInfo;
+        lineInfo.firstCharacterIndex = info.characterCount();
+        lineInfo.width = line.width;
+        float x = column == 0   ? area.xMin()
+                  : column == 1 ? area.center().x - line.width * 0.5f
+                                : area.xMax() - line.width;
+        const float baseline = top - ascender - static_cast<float>(n) * lineHeight;
+        for (std::size_t k = line.begin; k < line.end; ++k) {
+            const Item& item = items[k];
+            if (item.lineBreak) continue;
+            TextCharacterInfo character;
+            character.character = item.character;
+            character.isSprite = item.sprite;
+            character.spriteIndex = item.spriteIndex;
+            character.lineNumber = static_cast<std::int32_t>(n);
+            character.box = Rect::MinMaxRect(x, baseline + descender, x + advances[k], baseline + ascender);
+            x += advances[k];
+            if (item.link >= 0) {
+                TextLinkInfo& linkInfo = info.linkInfo[static_cast<std::size_t>(item.link)];
+                if (linkInfo.linkTextfirstCharacterIndex < 0)
+                    linkInfo.linkTextfirstCharacterIndex = info.characterCount();
+                ++linkInfo.linkTextLength;
+                if (!item.sprite) linkInfo.linkText += Base::CodePointToUtf8(item.character);
+            }
+            if (!item.sprite) parsed += Base::CodePointToUtf8(item.character);
+            info.characterInfo.push_back(character);
+        }
+        if (n + 1 < lines.size() && lines[n + 1].begin > line.end) parsed += '\n';
+        lineInfo.characterCount = info.characterCount() - lineInfo.firstCharacterIndex;
+        info.lineInfo.push_back(lineInfo);
+    }
+}
+
 } // namespace
 
 std::int32_t SpriteAsset::Find(std::string_view name) const {
@@ -84,6 +267,7 @@ void TextLabel::MarkDirty() {
 }
 
 void TextLabel::SetText(std::string value) {
+    KX_ASSERT_MAIN_THREAD();
     if (value == text_) return;
     text_ = std::move(value);
     MarkDirty();
@@ -154,169 +338,14 @@ void TextLabel::Layout() {
     info_ = TextInfo();
     parsed_.clear();
 
-    // Tags to items.
-    std::vector<Item> items;
-    std::int32_t link = -1;
-    const std::string_view text = text_;
-    for (std::size_t i = 0; i < text.size();) {
-        if (text[i] == '<') {
-            const std::size_t close = text.find('>', i);
-            if (close != std::string_view::npos) {
-                const std::string_view tag = text.substr(i + 1, close - i - 1);
-                bool consumed = true;
-                if (tag.rfind("sprite", 0) == 0) {
-                    std::string_view name = Attribute(tag, "");
-                    if (name.empty()) name = Attribute(tag, "name");
-                    if (name.empty()) name = Attribute(tag, "index");
-                    Item item;
-                    item.sprite = true;
-                    item.character = U'\uFFFC';
-                    item.spriteIndex = spriteAsset_ ? spriteAsset_->Find(name) : -1;
-                    item.link = link;
-                    items.push_back(item);
-                } else if (tag.rfind("link", 0) == 0 && (tag.size() == 4 || tag[4] == '=' || tag[4] == ' ')) {
-                    TextLinkInfo info;
-                    info.linkID = std::string(Attribute(tag, ""));
-                    info.linkTextfirstCharacterIndex = -1;
-                    info_.linkInfo.push_back(std::move(info));
-                    link = info_.linkCount() - 1;
-                } else if (tag == "/link") {
-                    link = -1;
-                } else if (tag == "br") {
-                    items.push_back({U'\n', true});
-                } else {
-                    consumed = IsStyleTag(tag);
-                }
-                if (consumed) {
-                    i = close + 1;
-                    continue;
-                }
-            }
-        }
-        const char32_t c = NextCodePoint(text, i);
-        Item item;
-        item.character = c;
-        item.lineBreak = c == U'\n';
-        item.link = link;
-        items.push_back(item);
-    }
-
-    // Advances.
+    const std::vector<Item> items = ParseTags(text_, spriteAsset_.get(), info_.linkInfo);
     const FontAsset& face = *font();
-    std::vector<float> advances(items.size(), 0.0f);
-    for (std::size_t k = 0; k < items.size(); ++k) {
-        const Item& item = items[k];
-        if (item.lineBreak) continue;
-        if (item.sprite) {
-            float aspect = 1.0f;
-            if (item.spriteIndex >= 0) {
-                const Rect r = spriteAsset_->sprites[static_cast<std::size_t>(item.spriteIndex)]->rect();
-                if (r.height > 0.0f) aspect = r.width / r.height;
-            }
-            advances[k] = fontSize_ * aspect;
-            continue;
-        }
-        advances[k] = face.Advance(item.character, fontSize_);
-        if (k > 0 && !items[k - 1].sprite && !items[k - 1].lineBreak)
-            advances[k] += face.Kerning(items[k - 1].character, item.character, fontSize_);
-    }
-
-    // Lines: greedy wrapping at spaces and around wide characters.
+    const std::vector<float> advances = Advances(items, face, spriteAsset_.get(), fontSize_);
     const float limit =
         enableWordWrapping_ && area.width > 0.0f ? area.width : std::numeric_limits<float>::infinity();
-    struct Line {
-        std::size_t begin;
-        std::size_t end;
-        float width;
-    };
-    std::vector<Line> lines;
-    auto emit = [&](std::size_t begin, std::size_t end) {
-        float width = 0.0f;
-        std::size_t visibleEnd = end;
-        while (visibleEnd > begin && items[visibleEnd - 1].character == U' ')
-            --visibleEnd;
-        for (std::size_t k = begin; k < visibleEnd; ++k)
-            width += advances[k];
-        lines.push_back({begin, end, width});
-    };
-    std::size_t start = 0;
-    float pen = 0.0f;
-    std::size_t breakAt = 0;
-    for (std::size_t k = 0; k < items.size(); ++k) {
-        if (items[k].lineBreak) {
-            emit(start, k);
-            start = k + 1;
-            pen = 0.0f;
-            breakAt = 0;
-            continue;
-        }
-        if (IsWide(items[k].character) && k > start) breakAt = k;
-        if (pen + advances[k] > limit && k > start && items[k].character != U' ') {
-            // Break at the last opportunity (or before this character) and measure the new line afresh.
-            const std::size_t end = breakAt > start ? breakAt : k;
-            emit(start, end);
-            start = end;
-            pen = 0.0f;
-            breakAt = 0;
-            k = start - 1;
-            continue;
-        }
-        pen += advances[k];
-        if (items[k].character == U' ' || IsWide(items[k].character)) breakAt = k + 1;
-    }
-    if (!items.empty()) emit(start, items.size());
-
-    float unwrapped = 0.0f;
-    float paragraph = 0.0f;
-    for (std::size_t k = 0; k < items.size(); ++k) {
-        paragraph = items[k].lineBreak ? 0.0f : paragraph + advances[k];
-        unwrapped = std::max(unwrapped, paragraph);
-    }
-    preferredWidth_ = unwrapped;
-
-    // Boxes, aligned in the rectangle.
-    const float lineHeight = face.LineHeight(fontSize_);
-    const float ascender = face.Ascender(fontSize_);
-    const float descender = face.Descender(fontSize_);
-    const float block = static_cast<float>(lines.size()) * lineHeight;
-    const int column = static_cast<int>(alignment_) % 3;
-    const int row = static_cast<int>(alignment_) / 3;
-    const float top = row == 0   ? area.yMax()
-                      : row == 1 ? area.center().y + block * 0.5f
-                                 : area.yMin() + block;
-    for (std::size_t n = 0; n < lines.size(); ++n) {
-        const Line& line = lines[n];
-        TextLineInfo lineInfo;
-        lineInfo.firstCharacterIndex = info_.characterCount();
-        lineInfo.width = line.width;
-        float x = column == 0   ? area.xMin()
-                  : column == 1 ? area.center().x - line.width * 0.5f
-                                : area.xMax() - line.width;
-        const float baseline = top - ascender - static_cast<float>(n) * lineHeight;
-        for (std::size_t k = line.begin; k < line.end; ++k) {
-            const Item& item = items[k];
-            if (item.lineBreak) continue;
-            TextCharacterInfo character;
-            character.character = item.character;
-            character.isSprite = item.sprite;
-            character.spriteIndex = item.spriteIndex;
-            character.lineNumber = static_cast<std::int32_t>(n);
-            character.box = Rect::MinMaxRect(x, baseline + descender, x + advances[k], baseline + ascender);
-            x += advances[k];
-            if (item.link >= 0) {
-                TextLinkInfo& linkInfo = info_.linkInfo[static_cast<std::size_t>(item.link)];
-                if (linkInfo.linkTextfirstCharacterIndex < 0)
-                    linkInfo.linkTextfirstCharacterIndex = info_.characterCount();
-                ++linkInfo.linkTextLength;
-                if (!item.sprite) linkInfo.linkText += Base::CodePointToUtf8(item.character);
-            }
-            if (!item.sprite) parsed_ += Base::CodePointToUtf8(item.character);
-            info_.characterInfo.push_back(character);
-        }
-        if (n + 1 < lines.size() && lines[n + 1].begin > line.end) parsed_ += '\n';
-        lineInfo.characterCount = info_.characterCount() - lineInfo.firstCharacterIndex;
-        info_.lineInfo.push_back(lineInfo);
-    }
+    const std::vector<Line> lines = WrapLines(items, advances, limit);
+    preferredWidth_ = UnwrappedWidth(items, advances);
+    PlaceBoxes(items, advances, lines, face, fontSize_, alignment_, area, info_, parsed_);
     for (auto& linkInfo : info_.linkInfo)
         if (linkInfo.linkTextfirstCharacterIndex < 0) linkInfo.linkTextfirstCharacterIndex = 0;
 }

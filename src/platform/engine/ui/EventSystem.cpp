@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/engine/async/MainThread.h"
 #include "platform/engine/core/GameObject.h"
 #include "platform/engine/core/Runtime.h"
 #include "platform/engine/render/Camera.h"
@@ -52,6 +53,7 @@ void EventSystem::OnDisable() {
 }
 
 void EventSystem::Queue(PointerAction action, std::int32_t pointerId, Vector2 position) {
+    KX_ASSERT_MAIN_THREAD();
     queue_.push_back({action, pointerId, position});
 }
 
@@ -81,6 +83,7 @@ bool EventSystem::IsPointerOverGameObject(std::int32_t pointerId) const {
 }
 
 void EventSystem::SetSelectedGameObject(GameObject* selected) {
+    KX_ASSERT_MAIN_THREAD();
     if (selected_ == selected) return;
     if (GameObject* old = selected_.get())
         ExecuteEvents::Execute<IDeselectHandler>(old, selectionEvent_, &IDeselectHandler::OnDeselect);

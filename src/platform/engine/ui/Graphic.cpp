@@ -1,5 +1,6 @@
 #include "platform/engine/ui/Graphic.h"
 
+#include "platform/engine/async/MainThread.h"
 #include "platform/engine/core/GameObject.h"
 #include "platform/engine/core/Runtime.h"
 #include "platform/engine/time/Time.h"
@@ -11,6 +12,7 @@
 namespace Engine {
 
 void Graphic::SetColor(Color value) {
+    KX_ASSERT_MAIN_THREAD();
     color_ = value;
     faded_ = false;
     StopFade();
@@ -22,6 +24,7 @@ std::shared_ptr<Material> Graphic::material() const {
 }
 
 void Graphic::SetMaterial(std::shared_ptr<Material> value) {
+    KX_ASSERT_MAIN_THREAD();
     material_ = std::move(value);
 }
 

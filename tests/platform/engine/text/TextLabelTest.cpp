@@ -74,6 +74,13 @@ TEST_F(TextLabelTest, TagsBecomeSpritesAndLinksOthersStayAsText) {
     EXPECT_EQ(label->GetParsedText(), "x买<what>");
 }
 
+TEST_F(TextLabelTest, BytesThatAreNotUtf8ShowAsReplacementCharacters) {
+    auto* label = MakeLabel();
+    label->SetText(std::string("a\xC0\x80\xE4\xB8", 5));
+    EXPECT_EQ(label->GetParsedText(), "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+    EXPECT_EQ(label->textInfo().characterCount(), 4);
+}
+
 TEST_F(TextLabelTest, TheLinkUnderAScreenPointIsFound) {
     auto* label = MakeLabel(400, 100);
     label->SetFont(FontAsset::Fallback());

@@ -1,11 +1,11 @@
-#include "platform/nrbf/Utf8.h"
+#include "platform/base/Utf8.h"
 
+#include <cstdint>
 #include <cstring>
 
-namespace Nrbf::Utf8 {
+namespace Base {
 
 namespace {
-constexpr char32_t Replacement = 0xFFFD;
 
 bool InRange(std::uint8_t b, std::uint8_t low, std::uint8_t high) {
     return b >= low && b <= high;
@@ -21,9 +21,12 @@ bool ThreeByteAt(const std::uint8_t* p) {
     const std::uint32_t t = w & 0x200Fu;
     return t != 0x0000u && t != 0x200Du;
 }
+
 } // namespace
 
-Decoded DecodeOne(const std::uint8_t* p, const std::uint8_t* end) {
+Utf8Char DecodeUtf8(std::string_view text, std::size_t at) {
+    const auto* p = reinterpret_cast<const std::uint8_t*>(text.data()) + at;
+    const auto* end = reinterpret_cast<const std::uint8_t*>(text.data()) + text.size();
     const std::uint8_t lead = p[0];
     if (lead < 0x80) return {lead, 1, true, false};
     std::size_t need;
@@ -43,23 +46,24 @@ Decoded DecodeOne(const std::uint8_t* p, const std::uint8_t* end) {
         if (lead == 0xF0) low = 0x90;
         if (lead == 0xF4) high = 0x8F;
     } else {
-        return {Replacement, 1, false, false};
+        return {kReplacementCharacter, 1, false, false};
     }
     std::size_t taken = 1;
     for (std::size_t i = 0; i < need; ++i) {
-        if (p + taken >= end) return {Replacement, taken, false, true};
+        if (p + taken >= end) return {kReplacementCharacter, taken, false, true};
         const std::uint8_t b = p[taken];
         if (i == 0 ? !InRange(b, low, high) : !InRange(b, 0x80, 0xBF))
-            return {Replacement, taken, false, false};
+            return {kReplacementCharacter, taken, false, false};
         cp = (cp << 6) | (b & 0x3F);
         ++taken;
     }
     return {cp, taken, true, false};
 }
 
-bool IsValid(std::string_view text) {
-    auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
-    auto* end = p + text.size();
+bool IsValidUtf8(std::string_view utf8) {
+    const auto* begin = reinterpret_cast<const std::uint8_t*>(utf8.data());
+    const auto* p = begin;
+    const auto* end = p + utf8.size();
     while (p < end) {
         if (*p < 0x80) {
             // ASCII, eight bytes at a time where it can.
@@ -74,27 +78,52 @@ bool IsValid(std::string_view text) {
         while (end - p >= 4 && ThreeByteAt(p))
             p += 3;
         if (p == end || *p < 0x80) continue;
-        const Decoded d = DecodeOne(p, end);
-        if (!d.valid) return false;
-        p += d.length;
+        const Utf8Char c = DecodeUtf8(utf8, static_cast<std::size_t>(p - begin));
+        if (!c.valid) return false;
+        p += c.length;
     }
     return true;
 }
 
-std::string Repaired(std::string_view text) {
+std::string RepairedUtf8(std::string_view utf8) {
     std::string out;
-    out.reserve(text.size());
-    auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
-    auto* end = p + text.size();
-    while (p < end) {
-        const Decoded d = DecodeOne(p, end);
-        if (!d.valid)
-            out += "\xEF\xBF\xBD";
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        const Utf8Char c = DecodeUtf8(utf8, i);
+        if (c.valid)
+            out.append(utf8.substr(i, c.length));
         else
-            out.append(reinterpret_cast<const char*>(p), d.length);
-        p += d.length;
+            out += "\xEF\xBF\xBD";
+        i += c.length;
     }
     return out;
 }
 
-} // namespace Nrbf::Utf8
+std::size_t Utf8Length(std::string_view utf8) {
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < utf8.size(); i += DecodeUtf8(utf8, i).length)
+        ++characters;
+    return characters;
+}
+
+std::string CodePointToUtf8(char32_t cp) {
+    std::string out;
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+    return out;
+}
+
+} // namespace Base
