@@ -4,10 +4,10 @@
 #include <cstring>
 #include <vector>
 
-#include "support/GameRecords.h"
 #include "framework/core/Config.h"
 #include "platform/base/Errors.h"
 #include "platform/engine/log/Debug.h"
+#include "support/GameRecords.h"
 
 namespace {
 

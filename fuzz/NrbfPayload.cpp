@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <span>
 
-#include "support/GameRecords.h"
 #include "platform/base/Errors.h"
 #include "platform/nrbf/Decoder.h"
 #include "platform/nrbf/Deserializer.h"
+#include "support/GameRecords.h"
 
 namespace {
 

@@ -112,7 +112,7 @@ PackageDescription PackageDescription::Parse(const std::string& json) {
     Json root;
     try {
         root = Json::parse(json);
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) { // also a number past the double range (out_of_range)
         Fail(e.what());
     }
     if (!root.is_object()) Fail("must be a JSON object");

@@ -252,6 +252,7 @@ TEST(PackageDescription, EachFaultNamesTheMember) {
         {R"({"package": "P", "bundles": [{"name": "a", "assets": ["../x"]}]})", "unsafe asset address \"../x\""},
         {R"({"package": "P", "codeImages": ["a/../../b"], "bundles": [{"name": "a", "assets": ["x"]}]})", "unsafe asset address"},
         {"{\"package\": \"P\", \"bundles\": [{\"name\": \"a\", \"assets\": [\"\xC0\x80\"]}]}", "package description"},
+        {R"({"package": "P", "bundleOffset": 1e400, "bundles": [{"name": "a", "assets": ["x"]}]})", "number overflow"},
     };
     for (const auto& c : cases) {
         try {

@@ -13,6 +13,7 @@ void DynamicJoystick::SetMoveThreshold(float value) {
 void DynamicJoystick::Start() {
     moveThreshold = std::abs(moveThreshold);
     Joystick::Start();
+    if (!enabled()) return;
     background->gameObject()->SetActive(false);
 }
 

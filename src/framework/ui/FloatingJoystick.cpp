@@ -6,6 +6,7 @@ namespace KX {
 
 void FloatingJoystick::Start() {
     Joystick::Start();
+    if (!enabled()) return;
     background->gameObject()->SetActive(false);
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/engine/core/GameObject.h"
+#include "platform/engine/log/Debug.h"
 #include "platform/engine/ui/Image.h"
 #include "platform/engine/ui/RectTransformUtility.h"
 
@@ -24,7 +25,14 @@ void Joystick::SetDeadZone(float value) {
 void Joystick::Start() {
     handleRange = std::abs(handleRange);
     deadZone = std::abs(deadZone);
-    baseRect = static_cast<Engine::RectTransform*>(transform());
+    baseRect = dynamic_cast<Engine::RectTransform*>(transform());
+    // A scene file may leave out the rect or the parts; such a stick stays off rather than crash.
+    if (!baseRect || !background || !handle) {
+        Engine::Debug::LogWarning("Joystick " + gameObject()->name() +
+                                  " needs a rect transform, a background and a handle; it is switched off");
+        SetEnabled(false);
+        return;
+    }
     auto* image = gameObject()->GetComponentInChildren<Engine::Image>(true);
     canvas = image ? image->canvas() : nullptr;
     cam = canvas ? canvas->worldCamera() : nullptr;

@@ -12,6 +12,7 @@ void VariableJoystick::SetMoveThreshold(float value) {
 
 void VariableJoystick::Start() {
     Joystick::Start();
+    if (!enabled()) return;
     fixedPosition = background->anchoredPosition();
     SetMode(joystickType);
 }

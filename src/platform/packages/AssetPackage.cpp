@@ -14,6 +14,7 @@
 #include "platform/packages/Settings.h"
 #include "platform/packages/internal/CacheLock.h"
 #include "platform/packages/internal/TransferWorker.h"
+#include "platform/packages/internal/VersionFile.h"
 
 namespace PackSys {
 
@@ -24,14 +25,6 @@ constexpr size_t MaxManifestFileSize = size_t{256} << 20;
 
 template <class Op> std::shared_ptr<Op> NewOperation() {
     return std::shared_ptr<Op>(new Op());
-}
-
-std::string TrimmedText(const std::vector<uint8_t>& bytes) {
-    std::string text(bytes.begin(), bytes.end());
-    size_t begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string::npos) return {};
-    size_t end = text.find_last_not_of(" \t\r\n");
-    return text.substr(begin, end - begin + 1);
 }
 
 using ManifestResult = Result<std::shared_ptr<const PackageManifest>>;
@@ -75,7 +68,7 @@ ManifestResult ReadManifestFile(const std::filesystem::path& path,
 Result<std::string> ReadVersionFile(const std::filesystem::path& path) {
     auto bytes = ReadWholeFile(path, MaxVersionFileSize);
     if (!bytes) return Failure{"no version file at " + path.string()};
-    std::string version = TrimmedText(*bytes);
+    std::string version = VersionFileText(*bytes);
     if (!IsSafeName(version))
         return Failure{"the version file " + path.string() + " does not hold a valid version"};
     return version;
@@ -361,7 +354,7 @@ RequestPackageVersionOperationPtr AssetPackage::RequestPackageVersionAsync(bool 
     request.maxBytes = MaxVersionFileSize;
     TransferWorker::Shared().Fetch(std::move(request), [finish](FetchResult result) {
         if (!result.ok) return finish(Failure{"the package version cannot be requested: " + result.error});
-        std::string version = TrimmedText(result.body);
+        std::string version = VersionFileText(result.body);
         if (!IsSafeName(version))
             return finish(Failure{"the server's package version is not a valid version text"});
         finish(std::move(version));

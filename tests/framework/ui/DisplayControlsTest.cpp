@@ -242,3 +242,10 @@ TEST_F(DisplayControlsTest, TheCanvasFollowsTheHeightOnlyOnScreensWiderThanSixte
         EXPECT_EQ(scaler->matchWidthOrHeight(), match) << width << "x" << height;
     }
 }
+
+TEST_F(DisplayControlsTest, WithoutACanvasScalerTheCanvasSizeIsLeftAlone) {
+    auto* go = Make("Root");
+    go->AddComponent<KX::CanvasMathSize>();
+    go->SetActive(true);
+    EXPECT_EQ(log().Messages(LogType::Warning).size(), 1u);
+}

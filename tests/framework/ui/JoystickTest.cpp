@@ -6,6 +6,7 @@
 #include "framework/ui/InputDemoScreen.h"
 #include "framework/ui/VariableJoystick.h"
 #include "platform/engine/core/Runtime.h"
+#include "platform/engine/scenefile/SceneFile.h"
 #include "support/ExpectNear.h"
 
 using Engine::Vector2;
@@ -171,4 +172,15 @@ TEST_F(JoystickTest, VariableJoystickSwitchesBehaviour) {
     variable->SetMode(KX::JoystickType::Fixed);
     KXTest::ExpectNear(variable->background->anchoredPosition(), fixedAt);
     EXPECT_TRUE(variable->background->gameObject()->activeSelf());
+}
+
+TEST_F(JoystickTest, AStickWithoutItsRectOrPartsIsSwitchedOffWithAWarning) {
+    const auto roots = Engine::SceneFile::LoadText(
+        R"({"objects":[{"name":"Bare","components":[{"type":"FixedJoystick"}]},
+                       {"name":"NoParts","rect":{},"components":[{"type":"DynamicJoystick"}]}]})",
+        nullptr, "t");
+    Step();
+    EXPECT_FALSE(roots[0]->GetComponent<KX::FixedJoystick>()->enabled());
+    EXPECT_FALSE(roots[1]->GetComponent<KX::DynamicJoystick>()->enabled());
+    EXPECT_EQ(log().Messages(Engine::LogType::Warning).size(), 2u);
 }

@@ -145,6 +145,10 @@ TEST_F(SceneFileTest, AFileThatDescribesSomethingUnknownIsAFormatErrorNamingTheP
         {R"({"objects":[{"name":"A","rect":{},"components":[{"type":"Image","fields":{"type":"Round"}}]}]})",
          "t: A:Image.type: 'Round' is not a known value"},
         {R"({"objects":[{"name":"A","color":[1,1,1]}]})", "t: A: unknown member 'color'"},
+        {R"({"objects":[{"name":"A","components":[{"type":"EventSystem","fields":{"pixelDragThreshold":1e22}}]}]})",
+         "t: A:EventSystem.pixelDragThreshold: the number is out of range"},
+        {R"({"objects":[{"name":"A","components":[{"type":"EventSystem","fields":{"pixelDragThreshold":4294967296}}]}]})",
+         "t: A:EventSystem.pixelDragThreshold: the number is out of range"},
         {R"({"objects":[{"name":"A"}]})", nullptr},
     };
     for (const auto& c : cases) {
@@ -162,4 +166,6 @@ TEST_F(SceneFileTest, AFileThatDescribesSomethingUnknownIsAFormatErrorNamingTheP
     Step();
     EXPECT_EQ(SceneManager::GetActiveScene().rootCount(), 1u);
     EXPECT_THROW(SceneFile::LoadText("{not json", nullptr, "t"), Base::FormatException);
+    EXPECT_THROW(SceneFile::LoadText(R"({"objects":[{"name":"A","position":[1e400,0]}]})", nullptr, "t"),
+                 Base::FormatException);
 }

@@ -1,4 +1,5 @@
-// The manifest and bundle formats read outside input: every damage is a clean format error.
+// The manifest, bundle and cache-index formats read outside input: every damage is a clean format error
+// (the index passes damaged lines over).
 #include <gtest/gtest.h>
 
 #include <xxhash.h>
@@ -12,6 +13,7 @@
 #include "platform/packages/FileIO.h"
 #include "platform/packages/PackageManifest.h"
 #include "platform/packages/PathRules.h"
+#include "platform/packages/internal/CacheIndex.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -185,6 +187,36 @@ TEST_F(BundleFormatTest, DamageIsRefused) {
             },
             Base::FormatException)
             << size;
+    }
+}
+
+TEST(CacheIndexFormatTest, DamagedLinesArePassedOver) {
+    KXTest::TempDir dir;
+    PackSys::Sha256Digest hash{};
+    hash.fill(0xab);
+    const std::string hex = PackSys::ToHex(hash);
+    // 2^64 and 2^64 + 5 wrap round to 0 and 5, the sizes of the files below.
+    const struct {
+        std::string index;
+        bool listed;
+    } cases[] = {
+        {hex + " 5\n", true},
+        {hex + " 5", false},
+        {hex + " 5x\n", false},
+        {hex + " 5\n" + hex + " -\n", false},
+        {hex + " 18446744073709551621\n", false},
+        {hex + " 18446744073709551616\n", false},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(dir.path() / "bundles");
+        std::filesystem::create_directories(dir.path() / "bundles");
+        PackSys::WriteFileAtomically(dir.path() / "bundles" / "index",
+                                     {reinterpret_cast<const uint8_t*>(c.index.data()), c.index.size()});
+        PackSys::CacheIndex index(dir.path() / "bundles");
+        for (uint64_t size : {0, 5}) {
+            PackSys::WriteFileAtomically(index.PathOf(hash), std::vector<uint8_t>(size));
+            EXPECT_EQ(index.IsPresent(hash, size), c.listed && size == 5) << c.index << " size " << size;
+        }
     }
 }
 

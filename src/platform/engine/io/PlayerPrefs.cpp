@@ -1,6 +1,7 @@
 #include "platform/engine/io/PlayerPrefs.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -134,7 +135,9 @@ private:
             if (value.is_number_integer() && value >= std::numeric_limits<int32_t>::min() &&
                 value <= std::numeric_limits<int32_t>::max())
                 values_[key] = value.get<int32_t>();
-            else if (value.is_number_float())
+            // A number past the float range would become infinity, which the file cannot hold.
+            else if (value.is_number_float() &&
+                     std::abs(value.get<double>()) <= std::numeric_limits<float>::max())
                 values_[key] = static_cast<float>(value.get<double>());
             else if (value.is_string())
                 values_[key] = value.get<std::string>();

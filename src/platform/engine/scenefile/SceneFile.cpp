@@ -199,7 +199,7 @@ std::vector<GameObject*> SceneFile::LoadText(std::string_view text, Transform* p
     json document;
     try {
         document = json::parse(text);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) { // also a number past the double range (out_of_range)
         throw Base::FormatException(source + ": not valid JSON (" + e.what() + ")");
     }
     return Load(document, parent, source);

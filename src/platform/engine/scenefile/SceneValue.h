@@ -9,7 +9,9 @@
 //   (below it) or "Root/a/b" (from a root object of the file); null for none;
 //   assets (sprites, textures, materials, fonts, sprite assets) by their resource path, null for none.
 // A type of its own (a record stored in a component) specialises `SceneValue`.
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -51,12 +53,28 @@ template <class T, class = void> struct SceneValue;
     throw Base::FormatException(reader.Where() + ": " + what);
 }
 
+namespace detail {
+// Past the type's range the conversion is undefined (from a fraction) or wraps (from a wider integer).
+template <class T> bool FitsIn(const nlohmann::json& value) {
+    using Limits = std::numeric_limits<T>;
+    if (value.is_number_float()) {
+        const double number = value.get<double>();
+        // 2^digits is exact as a double, and NaN fails both comparisons.
+        return number > static_cast<double>(Limits::min()) - 1.0 && number < std::ldexp(1.0, Limits::digits);
+    }
+    if (value.is_number_unsigned()) return std::in_range<T>(value.get<std::uint64_t>());
+    return std::in_range<T>(value.get<std::int64_t>());
+}
+} // namespace detail
+
 template <class T> struct SceneValue<T, std::enable_if_t<std::is_arithmetic_v<T>>> {
     static T Read(const nlohmann::json& value, const SceneReader& reader) {
         if constexpr (std::is_same_v<T, bool>) {
             if (!value.is_boolean()) SceneValueError(reader, "expected true or false");
         } else if (!value.is_number()) {
             SceneValueError(reader, "expected a number");
+        } else if constexpr (std::is_integral_v<T>) {
+            if (!detail::FitsIn<T>(value)) SceneValueError(reader, "the number is out of range");
         }
         return value.get<T>();
     }

@@ -29,7 +29,11 @@ CacheIndex::CacheIndex(std::filesystem::path bundleFolder)
         uint64_t size = 0;
         bool digits = true;
         for (char c : line.substr(65)) {
-            if (c < '0' || c > '9') digits = false;
+            // A size past 64 bits is damage too; wrapped round it could match a real file.
+            if (c < '0' || c > '9' || size > (UINT64_MAX - static_cast<uint64_t>(c - '0')) / 10) {
+                digits = false;
+                break;
+            }
             size = size * 10 + static_cast<uint64_t>(c - '0');
         }
         if (digits) sizes_[ToHex(hash)] = size;

@@ -128,12 +128,14 @@ TEST_F(PlayerPrefsTest, ADamagedFileIsACleanStartWithAWarning) {
 }
 
 TEST_F(PlayerPrefsTest, EntriesOfAnUnknownKindAreLeftOut) {
-    Write(File(), R"({"a": 1, "big": 9999999999, "list": [1], "s": "x"})");
+    Write(File(), R"({"a": 1, "big": 9999999999, "huge": -1e39, "list": [1], "s": "x", "f": 3.4e38})");
     LogCapture log;
     Restart();
     EXPECT_EQ(PlayerPrefs::GetInt("a"), 1);
     EXPECT_EQ(PlayerPrefs::GetString("s"), "x");
+    EXPECT_EQ(PlayerPrefs::GetFloat("f"), 3.4e38f);
     EXPECT_FALSE(PlayerPrefs::HasKey("big"));
+    EXPECT_FALSE(PlayerPrefs::HasKey("huge"));
     EXPECT_FALSE(PlayerPrefs::HasKey("list"));
     EXPECT_EQ(log.Messages(Engine::LogType::Warning).size(), 1u);
 }
