@@ -34,7 +34,7 @@ std::string StackWithSources([[maybe_unused]] const Base::CheckFailure& failure)
 void FailTheRunningTest(const Base::CheckFailure& failure) {
     Base::CheckFailure shown = failure;
     shown.stack = StackWithSources(failure);
-    ADD_FAILURE_AT(failure.where.file_name(), static_cast<int>(failure.where.line())) << Base::Describe(shown);
+    ADD_FAILURE_AT(failure.where.file, static_cast<int>(failure.where.line)) << Base::Describe(shown);
 }
 
 [[maybe_unused]] const Base::CheckHandler installed = Base::SetCheckHandler(&FailTheRunningTest);

@@ -148,7 +148,7 @@ void ReportQueue::StoreUnsaved() {
         if (!WriteAtomically(file, text)) return; // still full
         std::unique_lock lock(mutex_);
         const auto entry =
-            std::find_if(entries_.begin(), entries_.end(), [id](const Entry& e) { return e.id == id; });
+            std::find_if(entries_.begin(), entries_.end(), [id = id](const Entry& e) { return e.id == id; });
         if (entry != entries_.end()) {
             entry->file = file;
             entry->unsaved = false;
@@ -266,7 +266,7 @@ void ReportQueue::Finish(std::uint64_t id, UploadOutcome outcome, double now) {
     {
         std::lock_guard lock(mutex_);
         const auto entry =
-            std::find_if(entries_.begin(), entries_.end(), [id](const Entry& e) { return e.id == id; });
+            std::find_if(entries_.begin(), entries_.end(), [id = id](const Entry& e) { return e.id == id; });
         if (entry == entries_.end()) return;
         if (outcome == UploadOutcome::Failed) {
             entry->state = State::Retrying;

@@ -29,17 +29,17 @@ std::string Describe(const CheckFailure& failure) {
     std::string text = "check failed: ";
     text += failure.message;
     text += "\n  in ";
-    text += failure.where.function_name();
+    text += failure.where.function;
     text += "\n  at ";
-    text += failure.where.file_name();
+    text += failure.where.file;
     text += ':';
-    text += std::to_string(failure.where.line());
+    text += std::to_string(failure.where.line);
     text += '\n';
     text += failure.stack;
     return text;
 }
 
-void CheckFailed(const char* message, std::source_location where) {
+void CheckFailed(const char* message, CallSite where) {
     // Leave out this frame: the stack starts at the function holding the check.
     gHandler.load()({message, where, StackTrace::Capture(1).ToString()});
 }
