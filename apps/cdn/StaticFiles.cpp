@@ -65,15 +65,15 @@ enum class RangeAnswer { Whole, Part, Unsatisfiable };
 RangeAnswer ParseRange(const std::string& header, std::uint64_t size, Span& span) {
     constexpr std::string_view unit = "bytes=";
     if (!header.starts_with(unit) || header.find(',') != std::string::npos) return RangeAnswer::Whole;
-    const std::string_view spec = std::string_view(header).substr(unit.size());
-    const auto dash = spec.find('-');
+    const std::string_view byteRange = std::string_view(header).substr(unit.size());
+    const auto dash = byteRange.find('-');
     if (dash == std::string_view::npos) return RangeAnswer::Unsatisfiable;
     auto number = [](std::string_view text, std::uint64_t& out) {
         const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
         return !text.empty() && error == std::errc() && end == text.data() + text.size();
     };
     std::uint64_t first = 0, last = 0;
-    const std::string_view from = spec.substr(0, dash), to = spec.substr(dash + 1);
+    const std::string_view from = byteRange.substr(0, dash), to = byteRange.substr(dash + 1);
     if (from.empty()) {
         if (!number(to, last)) return RangeAnswer::Unsatisfiable;
         if (last == 0 || size == 0) return RangeAnswer::Unsatisfiable;
