@@ -1,6 +1,7 @@
 #include "framework/ui/UIProgress.h"
 
 #include "platform/engine/core/GameObject.h"
+#include "platform/engine/log/Debug.h"
 
 #include "framework/ui/FillRatio.h"
 #include "platform/engine/render/Sprite.h"
@@ -10,16 +11,21 @@ namespace KX {
 
 void UIProgress::Init() {
     image = GetComponent<Engine::Image>();
+    if (!image) {
+        // A scene from a package may lack it; the bar then shows nothing rather than end the app.
+        Engine::Debug::LogWarning("UIProgress on " + gameObject()->name() + " has no Image: it shows nothing");
+        return;
+    }
     fullSize = image->rectTransform()->rect().width;
     graphic = image.get();
 }
 
 float UIProgress::Progress() const {
-    return ReadFillRatio(*image, fullSize);
+    return image ? ReadFillRatio(*image, fullSize) : 0.0f;
 }
 
 void UIProgress::SetProgress(float value) {
-    WriteFillRatio(*image, fullSize, value);
+    if (image) WriteFillRatio(*image, fullSize, value);
 }
 
 void UIProgress::Set(std::int32_t now, std::int32_t max) {
@@ -27,7 +33,7 @@ void UIProgress::Set(std::int32_t now, std::int32_t max) {
 }
 
 void UIProgress::SetSprite(std::shared_ptr<Engine::Sprite> sp) {
-    image->SetSprite(std::move(sp));
+    if (image) image->SetSprite(std::move(sp));
 }
 
 } // namespace KX

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/engine/core/GameObject.h"
+#include "platform/engine/log/Debug.h"
 #include "platform/engine/math/Mathf.h"
 
 namespace KX {
@@ -23,6 +24,11 @@ template <class Int> Int Truncate(float value) {
 
 void UISlider::Init() {
     slider = GetComponent<Engine::Slider>();
+    if (!slider) {
+        // A scene from a package may lack it; the control then does nothing rather than end the app.
+        Engine::Debug::LogWarning("UISlider on " + gameObject()->name() + " has no Slider: it does nothing");
+        return;
+    }
     // Registered once even when the container initialises again.
     slider->onValueChanged.RemoveListener({this, &UISlider::OnSliderValueChanged});
     slider->onValueChanged.AddListener({this, &UISlider::OnSliderValueChanged});
@@ -38,19 +44,19 @@ void UISlider::SetMaxNum(std::int64_t value) {
 }
 
 float UISlider::SliderValue() const {
-    return slider->value();
+    return slider ? slider->value() : 0.0f;
 }
 
 void UISlider::SetSliderValue(float value) {
-    slider->SetValue(value);
+    if (slider) slider->SetValue(value);
 }
 
 std::int32_t UISlider::NowNum() const {
-    return Truncate<std::int32_t>(slider->value() * static_cast<float>(maxNum));
+    return Truncate<std::int32_t>(SliderValue() * static_cast<float>(maxNum));
 }
 
 std::int64_t UISlider::Value() const {
-    const float value = slider->value();
+    const float value = SliderValue();
     if (Engine::Mathf::Approximately(value, 1.0f)) return maxNum;
     return Truncate<std::int64_t>(value * static_cast<float>(maxNum));
 }
@@ -63,7 +69,7 @@ void UISlider::OnSliderValueChanged(float value) {
 void UISlider::SetShowText() {
     Engine::TextLabel* label = labValue.get();
     if (!label) return;
-    const float value = slider->value();
+    const float value = SliderValue();
     if (Engine::Mathf::Approximately(value, 1.0f))
         label->SetText(std::to_string(maxNum));
     else

@@ -1,5 +1,7 @@
 #include <string>
 #include <tuple>
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "UIScreen.h"
@@ -80,6 +82,28 @@ TEST_F(DisplayControlsTest, AProgressBarSetsNowOverMaxAndZeroForNoMax) {
     EXPECT_EQ(progress->Progress(), 0.0f);
     progress->SetAlpha(0.5f);
     EXPECT_EQ(go->GetComponent<Image>()->color(), Color(1, 1, 1, 0.5f));
+}
+
+TEST_F(DisplayControlsTest, ABarOrASliderWithoutItsWidgetWarnsAndDoesNothing) {
+    auto* bar = Make("ProgressBar", 0, 0, 300, 10);
+    auto* progress = bar->AddComponent<KX::UIProgress>();
+    Show(bar);
+    auto* knob = Make("Volume", 0, 0, 200, 20);
+    auto* slider = knob->AddComponent<KX::UISlider>();
+    Show(knob);
+    progress->Set(1, 3);
+    EXPECT_EQ(progress->Progress(), 0.0f);
+    slider->SetSliderValue(0.5f);
+    slider->SetMaxNum(10);
+    EXPECT_EQ(slider->Value(), 0);
+    // One warning per control and Init (a container that shows again initialises its controls again).
+    const std::vector<std::string> said{"UIProgress on ProgressBar has no Image: it shows nothing",
+                                        "UISlider on Volume has no Slider: it does nothing"};
+    const auto warnings = log().Messages(LogType::Warning);
+    for (const auto& text : said)
+        EXPECT_NE(std::find(warnings.begin(), warnings.end(), text), warnings.end()) << text;
+    for (const auto& warning : warnings)
+        EXPECT_NE(std::find(said.begin(), said.end(), warning), said.end()) << warning;
 }
 
 TEST_F(DisplayControlsTest, ASliderLabelShowsTheWholeNumberWithTheFullRule) {
