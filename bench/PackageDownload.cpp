@@ -4,6 +4,8 @@
 // `openssl dgst -sha256` over them (the same work as ours: fetch, then verify).
 #include <benchmark/benchmark.h>
 
+#include "support/FolderServer.h"
+
 #include "support/BenchRatios.h"
 #include <fmt/format.h>
 #include <httplib.h>
@@ -76,26 +78,10 @@ void MakeFiles() {
     PackSys::WriteFileAtomically(cdn / "BenchPackage_1.manifest", file);
 }
 
-// The server runs in its own process, so this process's memory is PackSys's alone.
 void StartServer() {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) std::abort();
-    pid_t child = fork();
-    if (child == 0) {
-        close(pipeFds[0]);
-        httplib::Server server;
-        server.new_task_queue = [] { return new httplib::ThreadPool(16); };
-        server.set_mount_point("/", (gSetup.root / "cdn").string());
-        int port = server.bind_to_any_port("127.0.0.1");
-        if (write(pipeFds[1], &port, sizeof port) != sizeof port) _exit(1);
-        close(pipeFds[1]);
-        server.listen_after_bind();
-        _exit(0);
-    }
-    close(pipeFds[1]);
-    if (read(pipeFds[0], &gSetup.port, sizeof gSetup.port) != sizeof gSetup.port) std::abort();
-    close(pipeFds[0]);
-    gSetup.server = child;
+    const auto server = KXBench::ServeFolder(gSetup.root / "cdn");
+    gSetup.server = server.pid;
+    gSetup.port = server.port;
 }
 
 std::string Url(const std::string& name) {

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <map>
 
+#include "support/TestImages.h"
 #include "framework/core/EventSystem.h"
 #include "framework/core/KXEvent.h"
 #include "launcher/GameUpdate.h"
@@ -30,18 +31,7 @@ constexpr const char* GameDll = "Assets/ResourcesAB/Code/Game.dll.bytes";
 constexpr const char* GamePdb = "Assets/ResourcesAB/Code/Game.pdb.bytes";
 constexpr const char* Hello = "Assets/ResourcesAB/Game/hello.txt";
 
-// The images do not change while the tests run; each is read once.
-const std::vector<uint8_t>& ImageFile(const std::string& file) {
-    static std::map<std::string, std::vector<uint8_t>> read;
-    auto& bytes = read[file];
-    if (bytes.empty()) {
-        std::ifstream in(std::string(KX_BINARY_DIR) + "/images/" + file, std::ios::binary | std::ios::ate);
-        EXPECT_TRUE(in) << file << " is not built";
-        bytes.resize(static_cast<size_t>(in.tellg()));
-        in.seekg(0).read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-    return bytes;
-}
+using KXTest::ImageFile;
 
 std::vector<uint8_t> Bytes(std::string_view text) {
     return {text.begin(), text.end()};

@@ -6,6 +6,7 @@
 #include <map>
 #include <random>
 
+#include "support/TestImages.h"
 #include "platform/engine/async/Task.h"
 #include "platform/hotupdate/Assembly.h"
 #include "platform/hotupdate/Errors.h"
@@ -17,18 +18,7 @@ namespace {
 
 using HotUpdate::Assembly;
 
-// The images do not change while the tests run; each is read once.
-const std::vector<uint8_t>& ImageFile(const std::string& file) {
-    static std::map<std::string, std::vector<uint8_t>> read;
-    auto& bytes = read[file];
-    if (bytes.empty()) {
-        std::ifstream in(std::string(KX_BINARY_DIR) + "/images/" + file, std::ios::binary | std::ios::ate);
-        EXPECT_TRUE(in) << file << " is not built";
-        bytes.resize(static_cast<size_t>(in.tellg()));
-        in.seekg(0).read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-    return bytes;
-}
+using KXTest::ImageFile;
 
 std::shared_ptr<const Assembly> LoadImage(const std::string& name) {
     return Assembly::Load(name, ImageFile(name + ".dll"), ImageFile(name + ".pdb"));
