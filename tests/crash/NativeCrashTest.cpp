@@ -14,6 +14,7 @@
 #include "crash/ExceptionCatcher.h"
 #include "crash/NativeCrashHandler.h"
 #include "crash/internal/CrashFile.h"
+#include "platform/engine/core/Runtime.h"
 #include "support/EngineFixture.h"
 #include "support/LocalHttpServer.h"
 
@@ -145,7 +146,9 @@ TEST_F(NativeCrashTest, ACrashFileStaysUntilItsUploadSucceeds) {
     auto* catcher = ExceptionCatcher::Create();
     Step();
     catcher->collector()->FlushInfos();
-    ASSERT_TRUE(PumpUntil([&] { return server.RequestCount() == 1; }));
+    // The failed upload has ended (its coroutine is gone) before the file is looked at.
+    ASSERT_TRUE(PumpUntil(
+        [&] { return server.RequestCount() == 1 && Engine::Runtime::Instance().coroutines().Count() == 0; }));
     StepFrames(30);
     EXPECT_EQ(CrashFiles(crashFolder()).size(), 1u);
 

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <chrono>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +33,11 @@ protected:
 
     static std::size_t Uploads() { return Runtime::Instance().coroutines().Count(); }
 
+    // Whether the frame just stepped started the upload that makes the server's `request`-th request: its
+    // coroutine still runs, or it has ended, which it does only after the server has counted the request.
+    // A quick failure (a dropped connection) may end it within the frame that started it.
+    bool UploadStarted(std::size_t request) const { return Uploads() == 1 || server.RequestCount() == request; }
+
     CrashTest::DefaultSettings settings;
     KXTest::LocalHttpServer server;
 };
@@ -48,7 +54,12 @@ TEST_F(ReportUploadTest, PostJsonPreparesARawPostWithAFiveSecondTimeOut) {
 }
 
 TEST_F(ReportUploadTest, EachReportReachesTheServerAsOnePostOfCompactJson) {
-    server.On("/bugs", KXTest::Answer{.status = 200, .body = "ok"});
+    // The server holds its answers until the first frame has been looked at, so no upload can end in it.
+    std::promise<void> answer;
+    server.On("/bugs", [held = answer.get_future().share()](const KXTest::RecordedRequest&) {
+        held.wait();
+        return KXTest::Answer{.status = 200, .body = "ok"};
+    });
     ExceptionCatcher::SetRoleName("勇者");
     auto* catcher = StartCatcher();
     Debug::LogError("first \"failure\"");
@@ -57,6 +68,7 @@ TEST_F(ReportUploadTest, EachReportReachesTheServerAsOnePostOfCompactJson) {
 
     Step(); // at most one report leaves the queue per frame
     EXPECT_EQ(Uploads(), 1u);
+    answer.set_value();
     ASSERT_TRUE(PumpUntil([&] { return server.RequestCount() >= 2 && Uploads() == 0; }));
     StepFrames(5);
 
@@ -118,14 +130,14 @@ TEST_F(ReportUploadTest, AnUnreachableServerCostsEachReportOneRequestOfAtMostFiv
     const double started = clock().Now();
     frame(0.1f); // the first upload starts
     frame(0.1f); // the second
-    ASSERT_TRUE(server.WaitForRequests(2, std::chrono::seconds(5)));
+    ASSERT_TRUE(server.WaitForRequests(2, std::chrono::seconds(60)));
     while (clock().Now() - started < 4.9)
         frame(0.1f);
     EXPECT_EQ(Uploads(), 2u);
 
     while (clock().Now() - started < 5.25)
         frame(0.05f);
-    const auto deadline = RealClock::now() + std::chrono::seconds(5);
+    const auto deadline = RealClock::now() + std::chrono::seconds(60);
     while (Uploads() > 0 && RealClock::now() < deadline) {
         frame(0.0f);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -133,7 +145,9 @@ TEST_F(ReportUploadTest, AnUnreachableServerCostsEachReportOneRequestOfAtMostFiv
     EXPECT_EQ(Uploads(), 0u);
     StepFrames(10);
     EXPECT_EQ(server.RequestCount(), 2u); // no retry before its pause is over
-    EXPECT_LT(longestFrame, std::chrono::milliseconds(200));
+    // A frame that waited for the stalled server would not end until the server stops; the bound is
+    // generous because a loaded machine may hold up a frame that does not wait.
+    EXPECT_LT(longestFrame, std::chrono::seconds(2));
 }
 
 namespace {
@@ -169,9 +183,9 @@ TEST_P(FailedUploadTest, NetworkAndServerErrorsAreRetriedWithGrowingPausesClient
         ASSERT_TRUE(PumpUntil([&] { return server.RequestCount() == attempts && Uploads() == 0; }));
         if (!GetParam().retried) break;
         Step(pause - 0.5f);
-        EXPECT_EQ(Uploads(), 0u);
+        EXPECT_FALSE(UploadStarted(attempts + 1));
         Step(0.6f);
-        EXPECT_EQ(Uploads(), 1u);
+        EXPECT_TRUE(UploadStarted(attempts + 1));
     }
     if (!GetParam().retried) {
         StepFrames(10, 100.0f);

@@ -24,8 +24,9 @@ protected:
     void StepFrames(int count, float frameTime = 1.0f / 60.0f);
     // Steps frames until `done` holds or `maxFrames` ran; true when it held.
     bool StepUntil(const std::function<bool()>& done, int maxFrames = 600, float frameTime = 1.0f / 60.0f);
-    // Like StepUntil, but lets real time pass for work on other threads (web requests, downloads).
-    bool PumpUntil(const std::function<bool()>& done, double timeoutSeconds = 10.0);
+    // Like StepUntil, but lets real time pass for work on other threads (web requests, downloads). The
+    // bound only keeps a broken test from hanging: a loaded machine may need much of it.
+    bool PumpUntil(const std::function<bool()>& done, double timeoutSeconds = 60.0);
 
     Engine::SteppedClock& clock() { return *clock_; }
     const std::filesystem::path& dataDir() const { return data_.path(); }

@@ -94,13 +94,17 @@ LocalHttpServer::LocalHttpServer() : impl_(std::make_unique<Impl>()) {
             recorded.query.emplace(key, value);
         for (const auto& [key, value] : request.headers)
             recorded.headers.emplace_back(key, value);
+        // The route is chosen as the request is counted: a test that changes the answer once it has
+        // seen a count changes it for the requests after that one only.
+        Responder responder;
         {
             std::lock_guard lock(mutex_);
             requests_.push_back(recorded);
+            if (const auto route = routes_.find(recorded.path); route != routes_.end()) responder = route->second;
         }
         changed_.notify_all();
 
-        Answer answer = Respond(recorded);
+        Answer answer = Respond(recorded, responder);
         if (answer.delay.count() > 0 && !Sleep(answer.delay)) answer.fault = Fault::DropConnection;
         if (answer.fault == Fault::Stall) WaitUntilStopped();
         if (answer.fault == Fault::Stall || answer.fault == Fault::DropConnection) {
@@ -205,13 +209,7 @@ bool LocalHttpServer::WaitForRequests(std::size_t count, std::chrono::millisecon
     return changed_.wait_for(lock, timeout, [&] { return requests_.size() >= count; });
 }
 
-Answer LocalHttpServer::Respond(const RecordedRequest& request) {
-    Responder responder;
-    {
-        std::lock_guard lock(mutex_);
-        auto route = routes_.find(request.path);
-        if (route != routes_.end()) responder = route->second;
-    }
+Answer LocalHttpServer::Respond(const RecordedRequest& request, const Responder& responder) {
     if (responder) return responder(request);
     if (auto file = StaticFile(request.path)) return *file;
     return Answer{.status = 404, .body = "Not Found"};

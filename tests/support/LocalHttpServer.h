@@ -75,7 +75,7 @@ public:
 private:
     struct Impl;
 
-    Answer Respond(const RecordedRequest& request);
+    Answer Respond(const RecordedRequest& request, const Responder& responder);
     std::optional<Answer> StaticFile(const std::string& path) const;
     // False when the server began stopping before `delay` was over.
     bool Sleep(std::chrono::milliseconds delay);
