@@ -70,4 +70,6 @@ std::shared_ptr<Engine::WebRequest> ExceptionCatcher::PostJson(const std::string
 
 void ExceptionCatcher::OnDestroy() {
     if (hook_) Engine::Debug::RemoveLogHandler(hook_);
+    // The worker writes into this run's data folder, which may go once the app's objects are gone.
+    if (collector_) ExceptionCollector::StopWorker(*collector_);
 }

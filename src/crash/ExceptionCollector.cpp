@@ -28,28 +28,51 @@
 
 namespace {
 
-// The workers live as long as the process. This registry is made when the first worker starts, so it is
-// torn down before the statics made earlier: the workers make their last pass and are joined before
-// anything they use is gone.
+// A worker lives until its collector's owner stops it, or else as long as the process. This registry is
+// made when the first worker starts, so it is torn down before the statics made earlier: the workers
+// still running make their last pass and are joined before anything they use is gone.
 class ProcessWorkers {
 public:
     static ProcessWorkers& Instance() {
         static ProcessWorkers workers;
         return workers;
     }
-    void Add(std::jthread worker) {
+    void Add(const ExceptionCollector* collector, std::jthread worker) {
         std::lock_guard lock(mutex);
-        threads.push_back(std::move(worker));
+        threads.push_back({collector, std::move(worker)});
+    }
+    // Joined outside the lock: its last pass may take a while, and other workers may start meanwhile.
+    void Stop(const ExceptionCollector* collector) {
+        std::vector<std::jthread> stopped;
+        {
+            std::lock_guard lock(mutex);
+            for (auto at = threads.begin(); at != threads.end();) {
+                if (at->collector != collector) {
+                    ++at;
+                    continue;
+                }
+                stopped.push_back(std::move(at->thread));
+                at = threads.erase(at);
+            }
+        }
+        for (auto& thread : stopped) {
+            thread.request_stop();
+            thread.join();
+        }
     }
     ~ProcessWorkers() {
         // All wake at once; destroying the threads then joins them.
-        for (auto& thread : threads)
-            thread.request_stop();
+        for (auto& worker : threads)
+            worker.thread.request_stop();
     }
 
 private:
+    struct Worker {
+        const ExceptionCollector* collector;
+        std::jthread thread;
+    };
     std::mutex mutex;
-    std::vector<std::jthread> threads;
+    std::vector<Worker> threads;
 };
 
 thread_local bool reportingFailure = false;
@@ -449,8 +472,14 @@ void ExceptionCollector::FlushInfos() {
 
 void ExceptionCollector::StartWorker(std::shared_ptr<ExceptionCollector> collector) {
     auto& workers = ProcessWorkers::Instance();
-    workers.Add(std::jthread(
-        [collector = std::move(collector)](std::stop_token stop) { collector->HandleExceptionAsycn(stop); }));
+    const ExceptionCollector* key = collector.get();
+    workers.Add(key, std::jthread([collector = std::move(collector)](std::stop_token stop) {
+                    collector->HandleExceptionAsycn(stop);
+                }));
+}
+
+void ExceptionCollector::StopWorker(const ExceptionCollector& collector) {
+    ProcessWorkers::Instance().Stop(&collector);
 }
 
 void ExceptionCollector::HandleExceptionAsycn(std::stop_token stop) {

@@ -2,6 +2,8 @@
 // A static HTTP server for benchmarks, run in a process of its own so that what a benchmark measures in
 // its own process (threads, memory) is the client's alone.
 #include <httplib.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,12 +16,16 @@ struct FolderServer {
     int port = 0;
 };
 
-// Serves `folder` at "/" on a free 127.0.0.1 port until the process is ended.
+// Serves `folder` at "/" on a free 127.0.0.1 port until the process, or the one that started it, ends.
 inline FolderServer ServeFolder(const std::filesystem::path& folder) {
     int pipeFds[2];
     if (pipe(pipeFds) != 0) std::abort();
+    const pid_t parent = getpid();
     const pid_t child = fork();
     if (child == 0) {
+        // Ends with the benchmark, also when the benchmark crashes.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(0);
         close(pipeFds[0]);
         httplib::Server server;
         server.new_task_queue = [] { return new httplib::ThreadPool(16); };

@@ -74,9 +74,12 @@ public:
     // One pass of the worker: every record leaves `infos` as a report text in `sendStrs` and is recycled.
     // Passes run one at a time, so once a pass returns, everything recorded before it began is in `sendStrs`.
     void FlushInfos();
-    // Runs the worker on a background thread for the rest of the process: a pass, then `CheckInterval`
-    // milliseconds of sleep, again and again. When the process ends it makes a last pass and is joined.
+    // Runs the worker on a background thread until StopWorker, or for the rest of the process: a pass, then
+    // `CheckInterval` milliseconds of sleep, again and again. When stopped, or when the process ends, it
+    // makes a last pass and is joined.
     static void StartWorker(std::shared_ptr<ExceptionCollector> collector);
+    // Wakes the collector's worker for its last pass and joins it; nothing when none runs.
+    static void StopWorker(const ExceptionCollector& collector);
 
     // `sendStrs`: the reports waiting for upload.
     CrashInternal::ReportQueue& reports() noexcept { return *sendStrs; }

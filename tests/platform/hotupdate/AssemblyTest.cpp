@@ -1,10 +1,16 @@
 // Code images loaded from their bytes: what they declare, the clean errors, and named stack frames.
+#include <elf.h>
 #include <gtest/gtest.h>
+#include <link.h>
 
+#include <cstddef>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <random>
+#include <set>
+#include <span>
 
 #include "support/TestImages.h"
 #include "platform/engine/async/Task.h"
@@ -42,6 +48,27 @@ TEST_F(AssemblyTest, BytesThatAreNoImageAreRefusedCleanly) {
     const std::vector<uint8_t> cutInBody(image.begin(), image.begin() + image.size() / 2);
     auto otherWordSize = image;
     otherWordSize[4] = otherWordSize[4] == 2 ? 1 : 2;
+    ElfW(Ehdr) header;
+    std::memcpy(&header, image.data(), sizeof header);
+    auto sectionsPastTheEnd = image;
+    const ElfW(Off) pastTheEnd = image.size() - 8;
+    std::memcpy(sectionsPastTheEnd.data() + offsetof(ElfW(Ehdr), e_shoff), &pastTheEnd, sizeof pastTheEnd);
+    // The string table's address moved far beyond every segment.
+    auto stringsOutside = image;
+    for (size_t i = 0; i < header.e_phnum; ++i) {
+        ElfW(Phdr) segment;
+        std::memcpy(&segment, image.data() + header.e_phoff + i * sizeof segment, sizeof segment);
+        if (segment.p_type != PT_DYNAMIC) continue;
+        for (size_t at = segment.p_offset; at + sizeof(ElfW(Dyn)) <= segment.p_offset + segment.p_filesz;
+             at += sizeof(ElfW(Dyn))) {
+            ElfW(Dyn) entry;
+            std::memcpy(&entry, image.data() + at, sizeof entry);
+            if (entry.d_tag != DT_STRTAB) continue;
+            entry.d_un.d_ptr = 0x7fff0000;
+            std::memcpy(stringsOutside.data() + at, &entry, sizeof entry);
+        }
+    }
+    ASSERT_NE(stringsOutside, image);
 
     const struct {
         const char* name;
@@ -54,6 +81,8 @@ TEST_F(AssemblyTest, BytesThatAreNoImageAreRefusedCleanly) {
         {"cut in the header", cutInHeader, "cut inside its ELF header"},
         {"cut in the body", cutInBody, "the image is cut"},
         {"other machine", otherMachine, "another machine"},
+        {"section headers past the end", sectionsPastTheEnd, "the image is cut: its section headers"},
+        {"string table outside", stringsOutside, "points outside the image (string table)"},
     };
     for (const auto& c : cases) {
         try {
@@ -62,6 +91,46 @@ TEST_F(AssemblyTest, BytesThatAreNoImageAreRefusedCleanly) {
         } catch (const HotUpdate::BadImageFormatException& e) {
             EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << c.name << ": " << e.what();
             EXPECT_EQ(std::string(e.what()).rfind("Game: ", 0), 0u) << e.what();
+        }
+    }
+}
+
+// Where a cut is likeliest to slip through: at each end of every header, segment and section.
+std::set<size_t> HeaderBoundaries(const std::vector<uint8_t>& image) {
+    std::set<size_t> at{0, EI_NIDENT, sizeof(ElfW(Ehdr))};
+    ElfW(Ehdr) header;
+    std::memcpy(&header, image.data(), sizeof header);
+    for (size_t i = 0; i <= header.e_phnum; ++i)
+        at.insert(header.e_phoff + i * sizeof(ElfW(Phdr)));
+    for (size_t i = 0; i < header.e_phnum; ++i) {
+        ElfW(Phdr) segment;
+        std::memcpy(&segment, image.data() + header.e_phoff + i * sizeof segment, sizeof segment);
+        at.insert({segment.p_offset, segment.p_offset + segment.p_filesz, segment.p_offset + segment.p_filesz - 1});
+    }
+    for (size_t i = 0; i <= header.e_shnum; ++i)
+        at.insert(header.e_shoff + i * sizeof(ElfW(Shdr)));
+    for (size_t i = 0; i < header.e_shnum; ++i) {
+        ElfW(Shdr) section;
+        std::memcpy(&section, image.data() + header.e_shoff + i * sizeof section, sizeof section);
+        if (section.sh_type != SHT_NOBITS)
+            at.insert({section.sh_offset, section.sh_offset + section.sh_size, section.sh_offset + section.sh_size - 1});
+    }
+    return at;
+}
+
+TEST_F(AssemblyTest, AnImageCutAnywhereIsRefusedBeforeTheLoaderSeesIt) {
+    const auto& image = ImageFile("TestGame.dll");
+    ASSERT_GE(image.size(), sizeof(ElfW(Ehdr)));
+    auto cuts = HeaderBoundaries(image);
+    for (size_t at = 4096; at < image.size(); at += 4096)
+        cuts.insert(at);
+    for (const size_t cut : cuts) {
+        if (cut >= image.size()) continue;
+        try {
+            Assembly::Load("Game", std::span(image).first(cut), {});
+            ADD_FAILURE() << "cut at byte " << cut << " of " << image.size() << " was loaded";
+        } catch (const HotUpdate::BadImageFormatException& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("Game: the image ", 0), 0u) << cut << ": " << e.what();
         }
     }
 }

@@ -2,6 +2,7 @@
 // to date and downloaded, with the faults a content server and a device produce.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -452,8 +453,11 @@ TEST_F(HostModeTest, KilledDownloadResumesInTheNextRun) {
     TestCdn cdn(cdnDir());
     const std::string hugePath = "/" + BundleOf(v1, "big/huge.bin");
     cdn.HoldAfter(hugePath, 1 << 20);
+    const pid_t parent = getpid();
     pid_t child = fork();
     if (child == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL); // no download outlives a crashed test
+        if (getppid() != parent) _exit(1);
         setenv("KX_PACKSYS_CHILD_ROOT", persistentDir().c_str(), 1);
         setenv("KX_PACKSYS_CHILD_CDN", cdn.Root().c_str(), 1);
         execl("/proc/self/exe", "/proc/self/exe", "--gtest_filter=PackSysChild.DownloadsUntilKilled",
@@ -462,11 +466,11 @@ TEST_F(HostModeTest, KilledDownloadResumesInTheNextRun) {
     }
     ASSERT_GT(child, 0);
     bool held = cdn.WaitUntilHeld(std::chrono::seconds(60));
-    // The partial file is flushed write by write; give the child's worker a moment to write the last piece.
+    // The partial file is flushed write by write: wait (bounded) until the child's worker wrote the last piece.
     auto partial =
         cacheBundles() /
         (PackSys::ToHex(v1.manifest.Bundles()[*v1.manifest.FindAsset("big/huge.bin")].fileHash) + ".part");
-    for (int i = 0; i < 2000 && held; ++i) {
+    for (int i = 0; i < 60'000 && held; ++i) {
         std::error_code ec;
         if (std::filesystem::file_size(partial, ec) == (1u << 20)) break;
         usleep(1000);

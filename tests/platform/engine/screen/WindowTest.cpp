@@ -3,7 +3,7 @@
 // window resizes the canvas.
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,7 +26,6 @@
 #include "support/UITestScene.h"
 #include "support/EngineFixture.h"
 
-extern char** environ;
 
 // Present in builds with the leak checker.
 extern "C" void __lsan_disable() __attribute__((weak));
@@ -45,7 +44,16 @@ public:
         if (pipe(fds) != 0) return;
         const std::string fd = std::to_string(fds[1]);
         const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp", nullptr};
-        if (posix_spawn(&pid_, "/usr/bin/Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = 0;
+        const pid_t parent = getpid();
+        pid_ = fork();
+        if (pid_ == 0) {
+            // The display ends with the test program, also when the program crashes.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent) _exit(1);
+            execv("/usr/bin/Xvfb", const_cast<char**>(argv));
+            _exit(127);
+        }
+        if (pid_ < 0) pid_ = 0;
         close(fds[1]);
         std::string number;
         char c = 0;
