@@ -47,17 +47,21 @@ function(kx_add_tests)
     add_library(kx_test_checks_library OBJECT ${check_failures})
     target_link_libraries(kx_test_checks_library PRIVATE kx_test_shared_library GTest::gtest)
     kx_warnings(kx_test_checks_library)
-    add_library(kx_test_support STATIC ${support})
+    # The support code compiles the same for both, so it is compiled once and archived twice.
+    add_library(kx_test_support_objects OBJECT ${support})
+    target_link_libraries(kx_test_support_objects PUBLIC kx_test_shared GTest::gtest GTest::gmock PkgConfig::HTTPLIB)
+    target_compile_definitions(kx_test_support_objects PUBLIC
+        KX_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KX_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    kx_warnings(kx_test_support_objects)
+    add_library(kx_test_support STATIC $<TARGET_OBJECTS:kx_test_support_objects>)
     target_link_libraries(kx_test_support PUBLIC kx_test_shared GTest::gtest GTest::gmock PkgConfig::HTTPLIB)
     target_compile_definitions(kx_test_support PUBLIC
         KX_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KX_BINARY_DIR="${PROJECT_BINARY_DIR}")
-    kx_warnings(kx_test_support)
-    add_library(kx_test_support_library STATIC ${support})
+    add_library(kx_test_support_library STATIC $<TARGET_OBJECTS:kx_test_support_objects>)
     target_link_libraries(kx_test_support_library PUBLIC
         kx_test_shared_library GTest::gtest GTest::gmock PkgConfig::HTTPLIB)
     target_compile_definitions(kx_test_support_library PUBLIC
         KX_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KX_BINARY_DIR="${PROJECT_BINARY_DIR}")
-    kx_warnings(kx_test_support_library)
 
     file(GLOB_RECURSE all_tests CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/*.cpp)
     set(dirs "")
@@ -80,6 +84,7 @@ function(kx_add_tests)
             target_link_libraries(${name} PRIVATE kx_test_support kx_test_checks GTest::gtest_main)
         endif()
         kx_warnings(${name})
+        set_property(GLOBAL APPEND PROPERTY KX_TEST_PROGRAMS ${name})
         add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
         set_tests_properties(${name} PROPERTIES TIMEOUT 900
             ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
