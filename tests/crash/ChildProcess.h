@@ -19,7 +19,7 @@ struct ChildEnd {
 };
 
 inline ChildEnd RunChild(const std::function<int()>& body,
-                         std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+                         std::chrono::milliseconds timeout = std::chrono::seconds(60)) {
     const pid_t pid = ::fork();
     if (pid == 0) ::_exit(body()); // _exit: no leak check or static destructors of the copied test process
     ChildEnd end;

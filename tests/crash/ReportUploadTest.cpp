@@ -195,7 +195,7 @@ TEST_P(FailedUploadTest, NetworkAndServerErrorsAreRetriedWithGrowingPausesClient
     }
     ASSERT_TRUE(PumpUntil([&] { return server.RequestCount() == 3 && Uploads() == 0; }));
     server.On("/bugs", KXTest::Answer{.status = 200});
-    ASSERT_TRUE(PumpUntil([&] { return reports.size() == 0; }, 30)); // after a pause of 8 seconds
+    ASSERT_TRUE(PumpUntil([&] { return reports.size() == 0; })); // after a pause of 8 seconds
     EXPECT_EQ(server.RequestCount(), 4u);
 }
 

@@ -72,7 +72,7 @@ TEST_F(GameUpdateFaultsTest, NginxGoneMidDownloadFailsCleanlyAndTheNextRunResume
     auto nginx = std::make_unique<NginxProcess>(cdnFolder(), KXTest::NginxOptions{20000, 10000});
     StartCdn(nginx->Url("/content"));
     auto* launcher = StartOnline();
-    ASSERT_TRUE(PumpUntil([&] { return PartialInCache(); }, 20));
+    ASSERT_TRUE(PumpUntil([&] { return PartialInCache(); }));
     nginx->Stop();
     ExpectFailedRoad(launcher, "Download package resources failed: ");
     EXPECT_FALSE(std::filesystem::exists(CacheBundles() / CodeBundleHash()));

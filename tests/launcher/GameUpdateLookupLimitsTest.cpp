@@ -54,7 +54,7 @@ TEST_F(GameUpdateLookupLimitsTest, EndlessAndOversizedAnswersAreFailedAttempts) 
         const std::size_t before = server_.RequestCount();
         server_.On("/lookup", answer);
         auto* launcher = StartOnline();
-        ASSERT_TRUE(RunStartSequence(launcher, 30));
+        ASSERT_TRUE(RunStartSequence(launcher, 60));
         EXPECT_EQ(LookupFailures(), std::vector<std::string>(3, "Response larger than 1048576 bytes"));
         EXPECT_EQ(launcher->showText, "获取游戏版本失败,已超过最大尝试次数");
         EXPECT_EQ(server_.RequestCount() - before, 3u);

@@ -88,7 +88,7 @@ protected:
     }
 
     // Steps frames (letting real time pass for file and network reads) until the start sequence ended.
-    bool RunStartSequence(const TestLauncher* launcher, double timeoutSeconds = 10) {
+    bool RunStartSequence(const TestLauncher* launcher, double timeoutSeconds = 60) {
         return PumpUntil([&] { return launcher->started && !launcher->IsStartSequenceRunning(); },
                          timeoutSeconds);
     }

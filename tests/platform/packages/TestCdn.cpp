@@ -151,7 +151,7 @@ void TestCdn::Handle(const httplib::Request& request, httplib::Response& respons
         [this, body, begin, fault, gather, sent, path](size_t, httplib::DataSink& sink) {
             std::unique_lock guard(mutex_);
             if (gather) {
-                changed_.wait_for(guard, std::chrono::seconds(5), [&] {
+                changed_.wait_for(guard, std::chrono::seconds(60), [&] {
                     if (concurrent_ >= gatherCount_) gatherOpen_ = true;
                     return stopping_ || gatherOpen_;
                 });

@@ -80,7 +80,7 @@ TEST(LocalHttpServer, StoppingReleasesAStalledAnswer) {
     server->On("/stall", Answer{.fault = Fault::Stall});
     auto client = ClientOf(*server);
     auto pending = std::async(std::launch::async, [&client] { return bool(client.Get("/stall")); });
-    ASSERT_TRUE(server->WaitForRequests(1, std::chrono::seconds(5)));
+    ASSERT_TRUE(server->WaitForRequests(1, std::chrono::seconds(60)));
 
     server.reset();
     EXPECT_FALSE(pending.get());

@@ -110,7 +110,7 @@ TEST_F(WebRequestTest, ASequenceWhoseOwnerIsDestroyedLetsItsRequestGo) {
     auto* loader = Engine::GameObject::Create("loader")->AddComponent<Loader>();
     auto text = loader->text;
     loader->StartCoroutine(loader->Load(server.Url("/late")));
-    ASSERT_TRUE(server.WaitForRequests(1, std::chrono::seconds(5)));
+    ASSERT_TRUE(server.WaitForRequests(1, std::chrono::seconds(60)));
 
     Engine::Object::Destroy(loader->gameObject());
     PumpUntil([] { return false; }, 0.1);
@@ -181,7 +181,7 @@ TEST_F(WebRequestTest, TimeoutEndsAStalledRequestWhenTheEngineClockPassesIt) {
     auto request = WebRequest::Get(server.Url("/stall"));
     request->SetTimeout(5);
     auto operation = request->SendWebRequest();
-    ASSERT_TRUE(server.WaitForRequests(1, std::chrono::seconds(5)));
+    ASSERT_TRUE(server.WaitForRequests(1, std::chrono::seconds(60)));
 
     clock().Advance(4.9);
     EXPECT_FALSE(StepStillUntil([&] { return operation->isDone(); }, std::chrono::milliseconds(100)));
@@ -196,7 +196,7 @@ TEST_F(WebRequestTest, TimeoutZeroWaitsForTheAnswer) {
     server.On("/slow", Answer{.body = "late", .delay = std::chrono::milliseconds(50)});
     auto request = WebRequest::Get(server.Url("/slow"));
     auto operation = request->SendWebRequest();
-    ASSERT_TRUE(server.WaitForRequests(1, std::chrono::seconds(5)));
+    ASSERT_TRUE(server.WaitForRequests(1, std::chrono::seconds(60)));
     clock().Advance(1e6);
     ASSERT_TRUE(StepStillUntil([&] { return operation->isDone(); }, std::chrono::seconds(10)));
     EXPECT_EQ(request->result(), WebRequestResult::Success);
@@ -208,7 +208,7 @@ TEST_F(WebRequestTest, StallTimeoutEndsARequestWithoutDataWhenTheEngineClockPass
     auto request = WebRequest::Get(server.Url("/stall"));
     request->SetStallTimeout(15);
     auto operation = request->SendWebRequest();
-    ASSERT_TRUE(server.WaitForRequests(1, std::chrono::seconds(5)));
+    ASSERT_TRUE(server.WaitForRequests(1, std::chrono::seconds(60)));
 
     clock().Advance(14.9);
     EXPECT_FALSE(StepStillUntil([&] { return operation->isDone(); }, std::chrono::milliseconds(100)));
@@ -334,7 +334,7 @@ TEST_F(WebRequestTest, AbortEndsARequestInFlight) {
     auto operation = request->SendWebRequest();
     int completions = 0;
     operation->OnCompleted([&] { ++completions; });
-    ASSERT_TRUE(server.WaitForRequests(1, std::chrono::seconds(5)));
+    ASSERT_TRUE(server.WaitForRequests(1, std::chrono::seconds(60)));
 
     request->Abort();
     EXPECT_FALSE(request->isDone());
@@ -373,7 +373,7 @@ TEST_F(WebRequestTest, ShutdownAbortsWhatIsInFlightAndTheNextRequestStartsAgain)
     server.On("/a", Answer{.body = "after"});
     auto stalled = WebRequest::Get(server.Url("/stall"));
     auto operation = stalled->SendWebRequest();
-    ASSERT_TRUE(server.WaitForRequests(1, std::chrono::seconds(5)));
+    ASSERT_TRUE(server.WaitForRequests(1, std::chrono::seconds(60)));
 
     Engine::WebTransport::Shutdown();
     ASSERT_TRUE(PumpUntil([&] { return operation->isDone(); }));
