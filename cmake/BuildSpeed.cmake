@@ -23,9 +23,9 @@ if(KX_TESTS)
     endforeach()
 
     # Everything `ctest` runs, and nothing more: the programs, the apps they start, the launcher's scenes
-    # and the test-built code images.
+    # and the code images, the demo game's among them.
     add_custom_target(test-programs)
     add_dependencies(test-programs ${programs} kx-launcher kx-cdn kx-pack kx-scenes
         TestBind TestGame TestGameNoType TestGameNoInstance TestGameNoMethod TestGameThrows TestGameWrongParameter
-        TestMetaA TestMetaB)
+        TestMetaA TestMetaB GameData Bind Game)
 endif()
