@@ -55,6 +55,7 @@ Watcher::~Watcher() {
 void Watcher::Close() {
     if (!progressOpen_) return;
     progressOpen_ = false;
+    endedPackage_ = progress_->PackageName;
     console_.EndProgress(ProgressText(*progress_, Engine::Time::realtimeSinceStartupAsDouble(), true));
 }
 
@@ -106,7 +107,13 @@ void Watcher::Progress(const PackSys::DownloadProgressData& data, double now) {
 
 bool Watcher::Look(const GameUpdate& launcher) {
     const double now = Engine::Time::realtimeSinceStartupAsDouble();
-    if (launcher.downloadProgress()) progress_ = launcher.downloadProgress();
+    const auto& latest = launcher.downloadProgress();
+    // Each package's download ends its own line, with its own last numbers.
+    if (progressOpen_ && latest && latest->PackageName != progress_->PackageName) Close();
+    if (latest) progress_ = latest;
+    if (progressOpen_ && progress_->CurrentDownloadCount == progress_->TotalDownloadCount &&
+        progress_->CurrentDownloadBytes == progress_->TotalDownloadBytes)
+        Close();
     bool changed = false;
     if (launcher.labUpdate) {
         const std::string shown = launcher.labUpdate->LabelText();
@@ -115,10 +122,12 @@ bool Watcher::Look(const GameUpdate& launcher) {
             label_ = shown;
             changed = true;
             const bool counted = progress_ && shown.starts_with("资源下载中");
-            if (console_.terminal() && counted)
-                Progress(*progress_, now);
-            else
+            // A download's line is drawn once; a later count of the same download is already on it.
+            if (console_.terminal() && counted) {
+                if (progress_->PackageName != endedPackage_) Progress(*progress_, now);
+            } else {
                 Line(shown);
+            }
         } else if (progressOpen_ && now - lastDraw_ >= RedrawInterval) {
             Progress(*progress_, now);
         }

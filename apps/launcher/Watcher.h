@@ -42,6 +42,8 @@ private:
     bool failed_ = false;
     bool entryEnded_ = false;
     std::optional<PackSys::DownloadProgressData> progress_;
+    // The package whose download line was ended last.
+    std::string endedPackage_;
     // The running package's download: when it started, its recent byte counts, and when bytes last came.
     std::string ratePackage_;
     double rateStart_ = 0;
