@@ -77,6 +77,26 @@ void Console::Line(const std::string& text) {
     ToFile(text);
 }
 
+void Console::Above(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    ToFile(text);
+    WriteAbove(stdout, text + "\n");
+}
+
+void Console::WriteAbove(std::FILE* stream, const std::string& text) {
+    const bool above = (stream == stdout || logOnScreen_) && !progress_.empty();
+    if (above) {
+        std::fputs(ClearLine, stdout);
+        std::fflush(stdout);
+    }
+    std::fputs(text.c_str(), stream);
+    std::fflush(stream);
+    if (above) {
+        std::fputs(progress_.c_str(), stdout);
+        std::fflush(stdout);
+    }
+}
+
 void Console::Progress(const std::string& text) {
     if (!terminal_ || text.empty()) return;
     std::lock_guard lock(mutex_);
@@ -99,15 +119,5 @@ void Console::OnLog(const std::string& message, const std::string& trace, Engine
     ToFile(line);
     if (file_.is_open() && !trace.empty()) file_ << trace << std::flush;
     if (logOnScreen_ && !verbose_ && IsDownloadInfo(message, type)) return;
-    const bool above = logOnScreen_ && !progress_.empty();
-    if (above) {
-        std::fputs(ClearLine, stdout);
-        std::fflush(stdout);
-    }
-    std::fputs((line + "\n" + trace).c_str(), stderr);
-    std::fflush(stderr);
-    if (above) {
-        std::fputs(progress_.c_str(), stdout);
-        std::fflush(stdout);
-    }
+    WriteAbove(stderr, line + "\n" + trace);
 }

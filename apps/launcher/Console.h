@@ -5,6 +5,7 @@
 // log lines are printed above it and it is redrawn under them, and the download's info lines are left
 // to the log file (or shown with `verbose`). Log lines may come from any thread.
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -26,6 +27,8 @@ public:
     bool terminal() const noexcept { return terminal_; }
     // A line of the launcher's own; a progress line still shown stays above it as it was.
     void Line(const std::string& text);
+    // A line of the launcher's own printed above a progress line still shown, which stays open.
+    void Above(const std::string& text);
     // Shows or redraws the progress line (on a terminal only).
     void Progress(const std::string& text);
     // Redraws the progress line one last time and leaves it above what follows.
@@ -34,6 +37,8 @@ public:
 private:
     void OnLog(const std::string& message, const std::string& trace, Engine::LogType type);
     void ToFile(const std::string& text);
+    // Writes `text` to `stream` above the progress line, if one is shown, and redraws it.
+    void WriteAbove(std::FILE* stream, const std::string& text);
     void CloseProgress();
 
     const bool terminal_;

@@ -190,7 +190,13 @@ int main(int argc, char** argv) {
     if (networkAfter > 0) settings.internetReachability = Engine::NetworkReachability::NotReachable;
     Engine::Application::Configure(settings);
     GameUpdate::SetManifestPublicKey(manifestKey);
-    if (!screen.Start()) return CannotStart;
+    Console console(isatty(STDOUT_FILENO) == 1, verbose);
+    if (!logFile.empty() && !console.OpenLogFile(logFile)) {
+        std::cerr << "kx-launcher: cannot write the log file " << logFile << "\n";
+        return CannotStart;
+    }
+    console.CaptureLog();
+    if (!screen.Start([&console](const std::string& line) { console.Above(line); })) return CannotStart;
 
     if (std::filesystem::is_directory(sprites)) {
         std::string reason;
@@ -206,12 +212,6 @@ int main(int argc, char** argv) {
     Engine::SceneFile::Register("Update", std::filesystem::path(scenes) / "Update.json");
     Engine::SceneManager::LoadScene("Logo");
 
-    Console console(isatty(STDOUT_FILENO) == 1, verbose);
-    if (!logFile.empty() && !console.OpenLogFile(logFile)) {
-        std::cerr << "kx-launcher: cannot write the log file " << logFile << "\n";
-        return CannotStart;
-    }
-    console.CaptureLog();
     Watcher watcher(console);
     Engine::Ref<GameUpdate> launcher;
     bool entryStarted = false;

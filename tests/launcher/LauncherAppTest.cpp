@@ -178,7 +178,9 @@ TEST_F(LauncherAppTest, KilledMidDownloadTheNextRunFetchesOnlyWhatIsMissing) {
     StartCdn(fast.Url("/content"));
     WriteConfig(R"({"resType":2,"getCDNPath":")" + cdn->Url("/getcdn") + "\"}");
     LauncherProcess second(Arguments(persistentData(), {"--network", "wifi"}));
-    EXPECT_EQ(second.Wait(), 0) << second.Errors();
+    // The parts hold no code: the download completes, and then the game entry fails.
+    EXPECT_EQ(second.Wait(), 5) << second.Errors();
+    EXPECT_TRUE(Printed(second).back().starts_with("game entry failed: ")) << Printed(second).back();
     std::set<std::string> fetched;
     for (const auto& request : fast.Requests())
         if (request.path.ends_with(".bundle")) fetched.insert(request.path.substr(std::string("/content/").size()));
