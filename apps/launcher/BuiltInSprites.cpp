@@ -17,8 +17,8 @@ bool LoadBuiltInSprites(const std::filesystem::path& folder, std::string& error)
             return false;
         }
         const std::string name = entry.path().lexically_relative(folder).replace_extension().generic_string();
-        auto sprite = Engine::Sprite::Create(
-            texture, Engine::Rect(0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height())));
+        auto sprite = Engine::Sprite::Create(texture, Engine::Rect(0, 0, static_cast<float>(texture->width()),
+                                                                   static_cast<float>(texture->height())));
         sprite->SetName(name);
         Engine::Resources::Add<Engine::Sprite>(name, sprite);
     }

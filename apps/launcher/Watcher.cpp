@@ -65,9 +65,9 @@ void Watcher::Line(const std::string& text) {
 }
 
 std::string Watcher::ProgressText(const PackSys::DownloadProgressData& data, double now, bool done) const {
-    const std::string amount =
-        fmt::format("{}  {:.2f}/{:.2f} MiB  {}/{} files", data.PackageName, data.CurrentDownloadBytes / Mebibyte,
-                    data.TotalDownloadBytes / Mebibyte, data.CurrentDownloadCount, data.TotalDownloadCount);
+    const std::string amount = fmt::format(
+        "{}  {:.2f}/{:.2f} MiB  {}/{} files", data.PackageName, data.CurrentDownloadBytes / Mebibyte,
+        data.TotalDownloadBytes / Mebibyte, data.CurrentDownloadCount, data.TotalDownloadCount);
     if (done) {
         const double seconds = now - rateStart_;
         const double bytes = static_cast<double>(data.CurrentDownloadBytes - rateStartBytes_);

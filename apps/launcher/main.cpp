@@ -92,7 +92,8 @@ std::string WaitingFor(const GameUpdate* launcher) {
     if (Engine::Application::internetReachability() == Engine::NetworkReachability::NotReachable)
         return "a network";
     const std::string shown = launcher->labUpdate ? launcher->labUpdate->LabelText() : std::string();
-    return "the launcher, which stopped at \"" + shown + "\" (a failed lookup or configuration read logs why)";
+    return "the launcher, which stopped at \"" + shown +
+           "\" (a failed lookup or configuration read logs why)";
 }
 
 } // namespace
@@ -146,7 +147,8 @@ int main(int argc, char** argv) {
     app.add_flag("--verbose", verbose, "on a terminal, also show the download's info log lines");
     std::string logFile;
     app.add_option("--log-file", logFile,
-                   "also write every line printed and every log line to FILE, each after its seconds since start");
+                   "also write every line printed and every log line to FILE, each after its seconds "
+                   "since start");
     app.set_version_flag("--version", "kx-launcher " KX_VERSION);
     auto* length =
         app.add_option_group("run length", "how long to run (default: until the launcher settles)");
@@ -277,7 +279,8 @@ int main(int argc, char** argv) {
     // The last line tells how the run ended (a failed entry's error and the failed download were the last).
     if (code == EnteredGame) watcher.Line("entered the game");
     if (code == QuitByPlayer) watcher.Line("quit by the player");
-    if (code == StillWaiting) watcher.Line("still waiting: for " + waiting.value_or(WaitingFor(launcher.get())));
+    if (code == StillWaiting)
+        watcher.Line("still waiting: for " + waiting.value_or(WaitingFor(launcher.get())));
     watcher.Close();
     Engine::Runtime::Reset();
     return code;

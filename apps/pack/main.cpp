@@ -117,7 +117,8 @@ int main(int argc, char** argv) {
     auto* inspect = app.add_subcommand("inspect", "print a manifest");
     inspect->add_option("manifest", inspected, "manifest file")->required();
     std::string inspectKey;
-    inspect->add_option("--public-key", inspectKey, "hex of an Ed25519 public key to check the signature with");
+    inspect->add_option("--public-key", inspectKey,
+                        "hex of an Ed25519 public key to check the signature with");
 
     fs::path signedFile, signingKey;
     auto* sign = app.add_subcommand("sign", "sign a manifest file (writes <file>.sig)");

@@ -91,7 +91,8 @@ Engine::Task<> GameUpdate::EnterGameAsync() {
         const std::string list(listBytes.begin(), listBytes.end());
         for (std::string_view name : AotNames(list)) {
             const auto image = co_await LoadBytesAsync(basePackage, AotFolder + std::string(name) + ".bytes");
-            HotUpdate::RuntimeApi::LoadMetadataForAOTAssembly(image, HotUpdate::HomologousImageMode::SuperSet);
+            HotUpdate::RuntimeApi::LoadMetadataForAOTAssembly(image,
+                                                              HotUpdate::HomologousImageMode::SuperSet);
         }
 
         auto bindDll = Required(co_await LoadDllBytes(BindDllPath), BindDllPath);

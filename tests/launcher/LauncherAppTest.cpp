@@ -113,7 +113,8 @@ TEST_F(LauncherAppTest, TheExitCodeTellsHowTheRunEnded) {
         EXPECT_EQ(printed[0], "等待网络连接") << c.name;
         EXPECT_EQ(CountOf(printed, "等待网络连接"), 1u) << c.name;
         EXPECT_EQ(CountOf(printed, ask), c.asked ? 1u : 0u) << c.name;
-        EXPECT_EQ(CountOf(printed, "game entry: the game's code is loaded and started"), c.exitCode == 0 ? 1u : 0u)
+        EXPECT_EQ(CountOf(printed, "game entry: the game's code is loaded and started"),
+                  c.exitCode == 0 ? 1u : 0u)
             << c.name;
         for (std::size_t l = 1; l < printed.size(); ++l)
             EXPECT_NE(printed[l], printed[l - 1]) << c.name;
@@ -224,7 +225,8 @@ TEST_F(LauncherAppTest, EachExitCodeEndsWithTheLineThatTellsWhy) {
         {"two run lengths", online, {"--frames", "5", "--seconds", "5"}, 1, "usage: kx-launcher [OPTIONS]",
          "kx-launcher: Requires at most 1 options"},
         {"declined", online, {"--network", "mobile", "--on-mobile-data", "decline"}, 2, "quit by the player"},
-        {"download failed", nothingServed, {"--network", "wifi"}, 3, "download failed: the failed dialog is shown"},
+        {"download failed", nothingServed, {"--network", "wifi"}, 3,
+         "download failed: the failed dialog is shown"},
         {"no answer, run length", online, {"--network", "mobile", "--seconds", "3"}, 4, waitingForAnswer},
         {"no answer", online, {"--network", "mobile"}, 4, waitingForAnswer},
         {"no network", online, {"--network", "none", "--seconds", "2"}, 4, "still waiting: for a network"},
@@ -247,7 +249,8 @@ TEST_F(LauncherAppTest, EachExitCodeEndsWithTheLineThatTellsWhy) {
             EXPECT_TRUE(run.Lines().empty()) << c.name;
             continue;
         }
-        EXPECT_TRUE(LastLine(Printed(run)).starts_with(c.lastLine)) << c.name << ": " << LastLine(Printed(run));
+        const std::string last = LastLine(Printed(run));
+        EXPECT_TRUE(last.starts_with(c.lastLine)) << c.name << ": " << last;
     }
 }
 

@@ -5,8 +5,8 @@
 
 #include <chrono>
 #include <csignal>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
@@ -36,7 +36,8 @@ public:
                 std::size_t end = i + 2;
                 while (end < bytes.size() && !std::isalpha(static_cast<unsigned char>(bytes[end])))
                     ++end;
-                if (end < bytes.size() && bytes[end] == 'K' && row_ < rows_.size() && col_ < rows_[row_].size())
+                if (end < bytes.size() && bytes[end] == 'K' && row_ < rows_.size() &&
+                    col_ < rows_[row_].size())
                     rows_[row_].resize(col_);
                 i = end;
             } else {
@@ -126,14 +127,16 @@ TEST_F(LauncherTerminalTest, TheDownloadIsOneProgressLineUnderTheLogLines) {
     std::vector<BundleRule> rules;
     for (int i = 0; i < Files; ++i) {
         const std::string address = "Assets/Data/part" + std::to_string(i) + ".bytes";
-        assets[address] = KXTest::Filler(3000 + static_cast<std::size_t>(i) * 37, static_cast<char>('a' + i % 26));
+        assets[address] =
+            KXTest::Filler(3000 + static_cast<std::size_t>(i) * 37, static_cast<char>('a' + i % 26));
         rules.push_back(Rule("part" + std::to_string(i), {address}));
     }
     base = Publish("BasePackage", assets, rules, "1.0.0");
-    defaults = Publish("DefaultPackage", {{"Assets/UI/main.txt", "main"}}, {Rule("ui", {"Assets/UI/"}, {"buildin"})},
-                       "1.0.0");
+    defaults = Publish("DefaultPackage", {{"Assets/UI/main.txt", "main"}},
+                       {Rule("ui", {"Assets/UI/"}, {"buildin"})}, "1.0.0");
     // Slow enough that the download is watched for some seconds.
-    if (!KXTest::NginxProcess::Program()) GTEST_SKIP() << "nginx is not installed (./kx deps installs nginx-light)";
+    if (!KXTest::NginxProcess::Program())
+        GTEST_SKIP() << "nginx is not installed (./kx deps installs nginx-light)";
     KXTest::NginxProcess nginx(cdnFolder(), KXTest::NginxOptions{20000, 0});
     StartCdn(nginx.Url("/content"));
     WriteConfig(R"({"resType":2,"getCDNPath":")" + cdn->Url("/getcdn") + "\"}");
@@ -163,7 +166,8 @@ TEST_F(LauncherTerminalTest, TheDownloadIsOneProgressLineUnderTheLogLines) {
                 }
                 // Never glued: a log line and the progress line share no row.
                 if (rows[r].find("MiB/s") != std::string::npos) {
-                    EXPECT_TRUE(rows[r].starts_with("BasePackage  ") || rows[r].starts_with("DefaultPackage  "))
+                    EXPECT_TRUE(rows[r].starts_with("BasePackage  ") ||
+                                rows[r].starts_with("DefaultPackage  "))
                         << rows[r];
                 }
             }
@@ -216,7 +220,8 @@ TEST_F(LauncherTerminalTest, AStalledDownloadSaysItWaitsForTheNetwork) {
     KXTest::LocalHttpServer content;
     content.ServeFolder("/content", cdnFolder());
     // The last bundle never comes.
-    content.On("/content/" + base.manifest.Bundles().back().fileName, KXTest::Answer{.fault = KXTest::Fault::Stall});
+    content.On("/content/" + base.manifest.Bundles().back().fileName,
+               KXTest::Answer{.fault = KXTest::Fault::Stall});
     StartCdn(content.Url("/content"));
     WriteConfig(R"({"resType":2,"getCDNPath":")" + cdn->Url("/getcdn") + "\"}");
 
@@ -233,10 +238,13 @@ TEST_F(LauncherTerminalTest, AStalledDownloadSaysItWaitsForTheNetwork) {
         return at == std::string::npos ? -1 : std::stoi(row.substr(at + words.size()));
     };
     // Said once nothing came for a few seconds, and the time goes on.
-    ASSERT_TRUE(pty.Read(screen, [&] { return waited() >= 3; }, std::chrono::seconds(60)));
+    ASSERT_TRUE(pty.Read(
+        screen, [&] { return waited() >= 3; }, std::chrono::seconds(60)));
     const int first = waited();
-    ASSERT_TRUE(pty.Read(screen, [&] { return waited() > first; }, std::chrono::seconds(10)));
-    EXPECT_TRUE(screen.rows()[screen.cursorRow()].starts_with("BasePackage  ")) << screen.rows()[screen.cursorRow()];
+    ASSERT_TRUE(pty.Read(
+        screen, [&] { return waited() > first; }, std::chrono::seconds(10)));
+    EXPECT_TRUE(screen.rows()[screen.cursorRow()].starts_with("BasePackage  "))
+        << screen.rows()[screen.cursorRow()];
     EXPECT_EQ(screen.rows()[screen.cursorRow()].find(" left"), std::string::npos);
 }
 

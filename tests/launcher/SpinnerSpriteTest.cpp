@@ -28,7 +28,8 @@ struct Seen {
 
 Seen LookAtSpinner(const std::filesystem::path& png) {
     std::ifstream in(png, std::ios::binary);
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                          std::istreambuf_iterator<char>());
     Engine::Texture2D picture(0, 0);
     Seen seen;
     if (!picture.LoadImage(bytes)) return seen;

@@ -190,7 +190,8 @@ TEST_F(DrawerTest, MissingTextureOrFontShowsPlaceholderAndWarnsOnce) {
          "'Canvas/Thing' is drawn as a placeholder: its sprite has no texture"},
         {"scene naming a sprite the app lacks",
          [](GameObject* go) {
-             SceneFile::LoadText(R"({"objects": [{"name": "Spinner", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1]},
+             SceneFile::LoadText(R"({"objects": [{"name": "Spinner",
+                 "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1]},
                  "components": [{"type": "Image", "fields": {"sprite": "ui/not_shipped"}}]}]})",
                                  go->transform());
          },
