@@ -13,6 +13,8 @@ function(kx_add_apps)
             get_filename_component(name ${dir} NAME)
             add_executable(kx-${name} ${sources})
             target_link_libraries(kx-${name} PRIVATE kx CLI11::CLI11 PkgConfig::HTTPLIB)
+            # What `--version` prints.
+            target_compile_definitions(kx-${name} PRIVATE KX_VERSION="${PROJECT_VERSION}")
             set_target_properties(kx-${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
             kx_warnings(kx-${name})
         endif()

@@ -54,6 +54,7 @@ int main(int argc, char** argv) {
     app.add_option("--type", settings.answer.type, "lookup answer: type (1: offline)")->capture_default_str();
     app.add_option("--bug-report-endpoint", bugReport,
                    "lookup answer: bug_report_endpoint (default: this server's /crash)");
+    app.set_version_flag("--version", "kx-cdn " KX_VERSION);
     CLI11_PARSE(app, argc, argv);
 
     if (!content.empty()) settings.content = content;

@@ -18,7 +18,8 @@ void ScreenOutput::AddOptions(CLI::App& app) {
     at->needs(shot);
 }
 
-bool ScreenOutput::Start() {
+bool ScreenOutput::Start(std::function<void(const std::string&)> print) {
+    print_ = std::move(print);
     if (files_.size() != times_.size()) {
         std::cerr << "kx-launcher: every --screenshot needs its --at\n";
         return false;
@@ -58,6 +59,6 @@ void ScreenOutput::Finish() {
 void ScreenOutput::WriteDue(double seconds) {
     for (; next_ < shots_.size() && seconds >= shots_[next_].at; ++next_) {
         const bool written = renderer_->SavePng(shots_[next_].file);
-        std::cout << (written ? "screenshot: " : "screenshot failed: ") << shots_[next_].file << std::endl;
+        print_((written ? "screenshot: " : "screenshot failed: ") + shots_[next_].file);
     }
 }

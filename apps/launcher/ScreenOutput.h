@@ -3,6 +3,7 @@
 // closing quits; with --screenshot FILE --at SECONDS (repeatable, in pairs) PNG pictures of what is
 // drawn at those times, in a window or headless (SDL's software renderer, 1920x1080). Screenshots do
 // not lengthen a run: one whose time the run does not reach shows the run's last frame.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,8 +16,8 @@ class ScreenOutput {
 public:
     void AddOptions(CLI::App& app);
     // Opens the window or the headless picture, as the options ask; false (with the reason printed) when
-    // the window cannot be opened.
-    bool Start();
+    // the window cannot be opened. Each screenshot written (or not) is told through `print`.
+    bool Start(std::function<void(const std::string&)> print);
     // After each frame: window events, drawing, the screenshots due by now (real time since start).
     // False once the window was closed.
     bool AfterFrame();
@@ -34,6 +35,7 @@ private:
     };
 
     bool window_ = false;
+    std::function<void(const std::string&)> print_;
     std::vector<std::string> files_;
     std::vector<double> times_;
     std::vector<Shot> shots_;

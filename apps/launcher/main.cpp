@@ -11,9 +11,12 @@
 
 #include <CLI/CLI.hpp>
 
+#include "BuiltInSprites.h"
+#include "Console.h"
 #include "ScreenOutput.h"
 #include "Watcher.h"
 #include "framework/ui/UIComponents.h"
+#include "framework/ui/UILabel.h"
 #include "launcher/GameUpdate.h"
 #include "launcher/LogoScene.h"
 #include "platform/engine/core/ComponentRegistry.h"
@@ -40,16 +43,20 @@ enum ExitCode : int {
     QuitByPlayer = 2,
     DownloadFailed = 3,
     StillWaiting = 4,
+    GameEntryFailed = 5,
 };
 
 constexpr const char* ExitCodes = R"(
 Exit codes:
-  0  the launcher entered the game
-  1  the launcher could not start (a folder or scene file is missing)
+  0  the launcher entered the game: the game's code is loaded and started
+  1  the launcher could not start: a wrong option, a missing folder or scene file (the reason and the
+     usage are printed)
   2  the player quit (declined the download on mobile data, or closed the failed dialog)
   3  the download failed (the failed dialog is shown)
-  4  still waiting when --frames/--seconds ran out or the launcher settled before the game entry
-     (no network, no answer to the download question, a failed lookup or configuration read)
+  4  still waiting when --frames/--seconds ran out or the launcher settled before the game entry; the
+     last line says what for (a network, an answer to the download question on mobile data, which
+     headless needs --on-mobile-data, the lookup or the configuration read)
+  5  the game entry failed; the last line is its error
 )";
 
 std::filesystem::path DefaultDataFolder(const std::string& identifier) {
@@ -74,6 +81,21 @@ void Tap(const std::string& objectName) {
     Engine::PointerInput::Click(0, {(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2});
 }
 
+// What a run that ends before the game entry is still waiting for.
+std::string WaitingFor(const GameUpdate* launcher) {
+    if (!launcher) return "the launcher scene";
+    if (launcher->IsDownloadConfirmShown())
+        return "an answer to the question whether to download on mobile data (headless, "
+               "--on-mobile-data confirm or decline gives it)";
+    if (launcher->IsGameEntryRunning()) return "the game entry, which is still loading code";
+    if (launcher->IsUpdateFlowRunning() && launcher->downloadProgress()) return "the download to end";
+    if (Engine::Application::internetReachability() == Engine::NetworkReachability::NotReachable)
+        return "a network";
+    const std::string shown = launcher->labUpdate ? launcher->labUpdate->LabelText() : std::string();
+    return "the launcher, which stopped at \"" + shown +
+           "\" (a failed lookup or configuration read logs why)";
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -87,6 +109,7 @@ int main(int argc, char** argv) {
     std::string streamingAssets = "StreamingAssets";
     std::string persistentData;
     std::string scenes = (ProgramFolder().parent_path() / "scenes").string();
+    std::string sprites = (ProgramFolder().parent_path() / "sprites").string();
     std::string network;
     std::string onMobileData;
     std::string manifestKey;
@@ -103,6 +126,11 @@ int main(int argc, char** argv) {
     app.add_option("--scenes", scenes, "folder of the scene files Logo.json and Update.json")
         ->capture_default_str()
         ->check(CLI::ExistingDirectory);
+    app.add_option("--sprites", sprites,
+                   "the app's built-in sprites the scenes name: each PNG under this folder, by its path "
+                   "without .png (a sprite the folder lacks is drawn as a checker, with a warning)")
+        ->capture_default_str()
+        ->check(CLI::ExistingDirectory);
     app.add_option("--network", network, "network reachability (default: what the device says)")
         ->check(CLI::IsMember({"wifi", "mobile", "none"}));
     app.add_option("--network-after", networkAfter,
@@ -114,7 +142,14 @@ int main(int argc, char** argv) {
     app.add_option("--manifest-public-key", manifestKey,
                    "hex of the Ed25519 key every package manifest must be signed with (kx-pack prints it)");
     app.add_option("--identifier", settings.identifier, "app identifier")->capture_default_str();
-    app.add_option("--version", settings.version, "app version")->capture_default_str();
+    app.add_option("--app-version", settings.version, "app version")->capture_default_str();
+    bool verbose = false;
+    app.add_flag("--verbose", verbose, "on a terminal, also show the download's info log lines");
+    std::string logFile;
+    app.add_option("--log-file", logFile,
+                   "also write every line printed and every log line to FILE, each after its seconds "
+                   "since start");
+    app.set_version_flag("--version", "kx-launcher " KX_VERSION);
     auto* length =
         app.add_option_group("run length", "how long to run (default: until the launcher settles)");
     length->add_option("--frames", frames, "run this many frames")->check(CLI::PositiveNumber);
@@ -122,7 +157,15 @@ int main(int argc, char** argv) {
     length->require_option(0, 1);
     ScreenOutput screen;
     screen.AddOptions(app);
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::Success& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::cerr << "kx-launcher: " << e.what() << "\n"
+                  << "usage: kx-launcher [OPTIONS] (--help lists the options and the exit codes)\n";
+        return CannotStart;
+    }
 
     settings.streamingAssetsPath = std::filesystem::absolute(streamingAssets).lexically_normal().string();
     const std::filesystem::path data = persistentData.empty() ? DefaultDataFolder(settings.identifier)
@@ -149,8 +192,21 @@ int main(int argc, char** argv) {
     if (networkAfter > 0) settings.internetReachability = Engine::NetworkReachability::NotReachable;
     Engine::Application::Configure(settings);
     GameUpdate::SetManifestPublicKey(manifestKey);
-    if (!screen.Start()) return CannotStart;
+    Console console(isatty(STDOUT_FILENO) == 1, verbose);
+    if (!logFile.empty() && !console.OpenLogFile(logFile)) {
+        std::cerr << "kx-launcher: cannot write the log file " << logFile << "\n";
+        return CannotStart;
+    }
+    console.CaptureLog();
+    if (!screen.Start([&console](const std::string& line) { console.Above(line); })) return CannotStart;
 
+    if (std::filesystem::is_directory(sprites)) {
+        std::string reason;
+        if (!LoadBuiltInSprites(sprites, reason)) {
+            std::cerr << "kx-launcher: a built-in sprite cannot be read: " << reason << "\n";
+            return CannotStart;
+        }
+    }
     KX::UIComponents::Register();
     Engine::ComponentRegistry::Register<GameUpdate>("GameUpdate");
     Engine::ComponentRegistry::Register<LogoScene>("LogoScene");
@@ -158,10 +214,13 @@ int main(int argc, char** argv) {
     Engine::SceneFile::Register("Update", std::filesystem::path(scenes) / "Update.json");
     Engine::SceneManager::LoadScene("Logo");
 
-    Watcher watcher(isatty(STDOUT_FILENO) == 1);
+    Watcher watcher(console);
     Engine::Ref<GameUpdate> launcher;
+    bool entryStarted = false;
     bool entered = false;
+    std::optional<std::string> entryError;
     bool answered = false;
+    std::optional<std::string> waiting;
     const auto begin = Clock::now();
     auto lastChange = begin;
     auto next = begin;
@@ -174,18 +233,29 @@ int main(int argc, char** argv) {
             networkAfter = 0;
         }
         // Once the game is entered, the game's own scenes may replace the launcher's.
-        if (!launcher && !entered) {
+        if (!launcher && !entryStarted) {
             if (auto* go = Engine::GameObject::Find("GameUpdate")) launcher = go->GetComponent<GameUpdate>();
             lastChange = now;
         }
+        if (!launcher && entryStarted && !entryError) entered = true;
         if (launcher) {
             if (watcher.Look(*launcher)) lastChange = now;
-            entered = entered || launcher->GameEntered();
+            entryStarted = entryStarted || launcher->GameEntered();
+            if (launcher->GameEntered() && !launcher->IsGameEntryRunning()) {
+                entryError = launcher->GameEntryError();
+                entered = !entryError;
+            }
             // The answer is given once per question, through the dialog's own buttons.
             if (!launcher->IsDownloadConfirmShown()) answered = false;
             if (launcher->IsDownloadConfirmShown() && !answered && !onMobileData.empty()) {
                 Tap(onMobileData == "confirm" ? "UIButton1" : "UIButton2");
                 answered = true;
+            }
+            // Headless, nobody else can answer; a run of its own length still waits until it ends.
+            if (launcher->IsDownloadConfirmShown() && onMobileData.empty() && !frames && !seconds &&
+                !screen.keepsRunning()) {
+                waiting = WaitingFor(launcher.get());
+                break;
             }
         }
         if (Engine::Application::QuitRequested()) break;
@@ -197,14 +267,21 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_until(next);
     }
     screen.Finish();
-    watcher.Close();
     int code = StillWaiting;
     if (entered)
         code = EnteredGame;
+    else if (entryError)
+        code = GameEntryFailed;
     else if (Engine::Application::QuitRequested())
         code = QuitByPlayer;
     else if (launcher && launcher->IsDownloadFailedShown())
         code = DownloadFailed;
+    // The last line tells how the run ended (a failed entry's error and the failed download were the last).
+    if (code == EnteredGame) watcher.Line("entered the game");
+    if (code == QuitByPlayer) watcher.Line("quit by the player");
+    if (code == StillWaiting)
+        watcher.Line("still waiting: for " + waiting.value_or(WaitingFor(launcher.get())));
+    watcher.Close();
     Engine::Runtime::Reset();
     return code;
 }

@@ -18,6 +18,8 @@
 #include "packaging/UnCompressService.h"
 #include "platform/engine/log/Debug.h"
 #include "platform/packages/FileIO.h"
+#include "platform/packages/ManifestSignature.h"
+#include "platform/packages/Sha256.h"
 
 namespace {
 
@@ -29,7 +31,28 @@ std::string ReadText(const fs::path& path) {
     return std::string(bytes->begin(), bytes->end());
 }
 
-void PrintManifest(const fs::path& path) {
+// A short name for a public key: the first 16 hex digits of the SHA-256 of its 32 bytes.
+std::string Fingerprint(const PackSys::Ed25519PublicKey& key) {
+    return "sha256:" + PackSys::ToHex(PackSys::Sha256::Of(key)).substr(0, 16);
+}
+
+// Whether the manifest has a signature beside it, and whether the given key verifies it.
+std::string SignatureLine(const fs::path& manifest, std::span<const uint8_t> stored,
+                          const std::string& publicKeyHex) {
+    const fs::path file = manifest.string() + PackSys::SignatureSuffix;
+    if (!fs::exists(file)) return "signed: no";
+    const auto signature = PackSys::ReadWholeFile(file, 4096);
+    if (!signature) throw std::runtime_error("cannot read " + file.string());
+    if (publicKeyHex.empty())
+        return "signed: yes (" + file.filename().string() + "); --public-key tells whether a key verifies it";
+    const auto key = PackSys::ParsePublicKey(publicKeyHex);
+    if (!key) throw std::runtime_error("--public-key is not 64 hex digits");
+    return PackSys::VerifyManifestSignature(stored, *signature, *key)
+               ? "signed: yes, verified with key " + Fingerprint(*key)
+               : "signed: yes, but key " + Fingerprint(*key) + " does not verify it";
+}
+
+void PrintManifest(const fs::path& path, const std::string& publicKeyHex) {
     auto bytes = PackSys::ReadWholeFile(path);
     if (!bytes) throw std::runtime_error("cannot read " + path.string());
     bool compressed = bytes->size() >= 2 && (*bytes)[0] == 0x1F && (*bytes)[1] == 0x8B;
@@ -38,6 +61,7 @@ void PrintManifest(const fs::path& path) {
     fmt::print("package {} version {} (format {}, {}, {} bytes stored, {} bytes restored)\n",
                manifest.PackageName(), manifest.PackageVersion(), PackSys::PackageManifest::FormatVersion,
                compressed ? "gzip" : "plain", bytes->size(), plain.size());
+    fmt::print("{}\n", SignatureLine(path, *bytes, publicKeyHex));
     fmt::print("{} bundles:\n", manifest.Bundles().size());
     for (const auto& bundle : manifest.Bundles()) {
         std::string tags;
@@ -74,6 +98,7 @@ int main(int argc, char** argv) {
     RemoveStagingOnStop();
     CLI::App app{"kx-pack: builds, prints and signs asset packages"};
     app.require_subcommand(1);
+    app.set_version_flag("--version", "kx-pack " KX_VERSION);
 
     BuildOptions options;
     fs::path descriptionFile, keyFile;
@@ -91,6 +116,9 @@ int main(int argc, char** argv) {
     fs::path inspected;
     auto* inspect = app.add_subcommand("inspect", "print a manifest");
     inspect->add_option("manifest", inspected, "manifest file")->required();
+    std::string inspectKey;
+    inspect->add_option("--public-key", inspectKey,
+                        "hex of an Ed25519 public key to check the signature with");
 
     fs::path signedFile, signingKey;
     auto* sign = app.add_subcommand("sign", "sign a manifest file (writes <file>.sig)");
@@ -120,7 +148,7 @@ int main(int argc, char** argv) {
                 fmt::print("manifest public key: {}\n",
                            ManifestSigner(*options.signingKeyPem).PublicKeyHex());
         } else if (*inspect) {
-            PrintManifest(inspected);
+            PrintManifest(inspected, inspectKey);
         } else if (*prune) {
             const auto result = PruneCdn(prunedCdn, keep);
             for (const auto& path : result.removed)

@@ -1,5 +1,6 @@
 // kx-paint: draws the demo's pictures, so the demo ships no picture taken from anywhere:
-// the launcher background (a dusk sky with hills, JPEG) and the logo splash (the letters "KX", PNG).
+// the launcher background (a dusk sky with hills, JPEG), the logo splash (the letters "KX", PNG) and the
+// launcher's spinner (a ring of dots fading round, PNG).
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
@@ -92,14 +93,44 @@ void PaintSplash(Canvas& c) {
     }
 }
 
+void PaintSpinner(Canvas& c) {
+    // Twelve dots on a ring, each a little fainter than the one before it, so the turning reads.
+    constexpr int Dots = 12;
+    const float cx = c.width / 2.0f, cy = c.height / 2.0f, ring = c.width * 0.36f, dot = c.width * 0.09f;
+    for (int i = 0; i < Dots; ++i) {
+        const float angle = 6.2831853f * float(i) / Dots;
+        const float colour[4] = {1, 1, 1, 1.0f - 0.8f * float(i) / Dots};
+        const float dx = cx + ring * std::cos(angle), dy = cy - ring * std::sin(angle);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const float d = std::hypot(x + 0.5f - dx, y + 0.5f - dy);
+                if (d < dot + 1) c.Blend(x, y, colour, std::clamp(dot + 1 - d, 0.0f, 1.0f));
+            }
+    }
+}
+
+bool WritePng(const std::string& file, const Canvas& c) {
+    if (stbi_write_png(file.c_str(), c.width, c.height, c.channels, c.pixels.data(), c.width * c.channels))
+        return true;
+    std::cerr << "kx-paint: cannot write " << file << "\n";
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"kx-paint: draws the demo's launcher background (JPEG) and logo splash (PNG)"};
-    std::string background, splash;
+    CLI::App app{"kx-paint: draws the demo's launcher background (JPEG), logo splash and spinner (PNG)"};
+    app.set_version_flag("--version", "kx-paint " KX_VERSION);
+    std::string background, splash, spinner;
     app.add_option("--background", background, "write the 1920x1080 background here (JPEG)");
     app.add_option("--splash", splash, "write the 800x400 splash here (PNG)");
+    app.add_option("--spinner", spinner, "write the 64x64 spinner here (PNG)");
     CLI11_PARSE(app, argc, argv);
+    // Nothing asked for is a mistake, not a success.
+    if (background.empty() && splash.empty() && spinner.empty()) {
+        std::cerr << "kx-paint: nothing to draw: give --background, --splash or --spinner\n" << app.help();
+        return 1;
+    }
     if (!background.empty()) {
         Canvas c(1920, 1080, 3);
         PaintBackground(c);
@@ -112,10 +143,12 @@ int main(int argc, char** argv) {
     if (!splash.empty()) {
         Canvas c(800, 400, 4);
         PaintSplash(c);
-        if (!stbi_write_png(splash.c_str(), c.width, c.height, 4, c.pixels.data(), c.width * 4)) {
-            std::cerr << "kx-paint: cannot write " << splash << "\n";
-            return 1;
-        }
+        if (!WritePng(splash, c)) return 1;
+    }
+    if (!spinner.empty()) {
+        Canvas c(64, 64, 4);
+        PaintSpinner(c);
+        if (!WritePng(spinner, c)) return 1;
     }
     return 0;
 }

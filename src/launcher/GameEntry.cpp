@@ -1,6 +1,7 @@
 // The game entry: AOT metadata images, then the Bind and Game code images, then the game's registration
 // method with the base package. A failure ends the entry where it happens; the task is not awaited, so
-// its error is logged as uncaught with its stack trace, and the screen stays as it was set at the start.
+// its error is logged as uncaught with its stack trace and kept for `GameEntryError`, and the screen stays
+// as it was set at the start.
 #include <string_view>
 
 #include "launcher/GameUpdate.h"
@@ -79,33 +80,40 @@ Engine::Task<> GameUpdate::EnterGameAsync() {
         }
     } running(this);
 
-    Engine::Debug::Log("更新完毕");
-    SwitchOffEventSystem();
-    showText = "加载中 100%";
+    // A failure is kept for whoever watches the launcher and escapes on, to be logged with its trace.
+    try {
+        Engine::Debug::Log("更新完毕");
+        SwitchOffEventSystem();
+        showText = "加载中 100%";
 
-    RequireVerifiedPackage(basePackage);
-    const auto listBytes = co_await LoadBytesAsync(basePackage, AotListPath);
-    const std::string list(listBytes.begin(), listBytes.end());
-    for (std::string_view name : AotNames(list)) {
-        const auto image = co_await LoadBytesAsync(basePackage, AotFolder + std::string(name) + ".bytes");
-        HotUpdate::RuntimeApi::LoadMetadataForAOTAssembly(image, HotUpdate::HomologousImageMode::SuperSet);
+        RequireVerifiedPackage(basePackage);
+        const auto listBytes = co_await LoadBytesAsync(basePackage, AotListPath);
+        const std::string list(listBytes.begin(), listBytes.end());
+        for (std::string_view name : AotNames(list)) {
+            const auto image = co_await LoadBytesAsync(basePackage, AotFolder + std::string(name) + ".bytes");
+            HotUpdate::RuntimeApi::LoadMetadataForAOTAssembly(image,
+                                                              HotUpdate::HomologousImageMode::SuperSet);
+        }
+
+        auto bindDll = Required(co_await LoadDllBytes(BindDllPath), BindDllPath);
+        const auto bindPdb = co_await LoadDllBytes(BindPdbPath);
+        auto gameDll = Required(co_await LoadDllBytes(GameDllPath), GameDllPath);
+        const auto gamePdb = co_await LoadDllBytes(GamePdbPath);
+
+        static const std::vector<uint8_t> noSymbols;
+        HotUpdate::Assembly::Load("Bind", Decryption(bindDll), bindPdb.value_or(noSymbols));
+        const auto game = HotUpdate::Assembly::Load("Game", Decryption(gameDll), gamePdb.value_or(noSymbols));
+        // A native crash in the game's code is then placed in its image.
+        NativeCrashHandler::RefreshModules();
+
+        const HotUpdate::Value instance = game->GetType("Game").GetProperty("Instance").GetValue();
+        const HotUpdate::Type* type = HotUpdate::Type::Of(instance);
+        if (!type) throw HotUpdate::TargetException("Game.Instance gave no object of a loaded type");
+        type->GetMethod("RegisterModulesAsync").Invoke(instance, {basePackage});
+    } catch (const std::exception& e) {
+        if (running.launcher) running.launcher->gameEntryError_ = Base::DescribeException(e);
+        throw;
     }
-
-    auto bindDll = Required(co_await LoadDllBytes(BindDllPath), BindDllPath);
-    const auto bindPdb = co_await LoadDllBytes(BindPdbPath);
-    auto gameDll = Required(co_await LoadDllBytes(GameDllPath), GameDllPath);
-    const auto gamePdb = co_await LoadDllBytes(GamePdbPath);
-
-    static const std::vector<uint8_t> noSymbols;
-    HotUpdate::Assembly::Load("Bind", Decryption(bindDll), bindPdb.value_or(noSymbols));
-    const auto game = HotUpdate::Assembly::Load("Game", Decryption(gameDll), gamePdb.value_or(noSymbols));
-    // A native crash in the game's code is then placed in its image.
-    NativeCrashHandler::RefreshModules();
-
-    const HotUpdate::Value instance = game->GetType("Game").GetProperty("Instance").GetValue();
-    const HotUpdate::Type* type = HotUpdate::Type::Of(instance);
-    if (!type) throw HotUpdate::TargetException("Game.Instance gave no object of a loaded type");
-    type->GetMethod("RegisterModulesAsync").Invoke(instance, {basePackage});
 }
 
 Engine::Task<std::optional<std::vector<uint8_t>>> GameUpdate::LoadDllBytes(std::string path) {

@@ -72,6 +72,8 @@ public:
     // The game entry is still loading code (it ends after the game's registration method was called, or
     // on its first failure).
     bool IsGameEntryRunning() const noexcept { return gameEntryRunning_; }
+    // How the game entry failed ("TypeName: message", as the log shows it); absent while it has not.
+    const std::optional<std::string>& GameEntryError() const noexcept { return gameEntryError_; }
     // The last progress record of the running or last download.
     const std::optional<PackSys::DownloadProgressData>& downloadProgress() const noexcept {
         return downloadProgress_;
@@ -182,5 +184,6 @@ private:
     Engine::CoroutineHandle updateFlow_;
     bool gameEntered_ = false;
     bool gameEntryRunning_ = false;
+    std::optional<std::string> gameEntryError_;
     std::optional<PackSys::DownloadProgressData> downloadProgress_;
 };

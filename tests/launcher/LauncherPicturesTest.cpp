@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 #include "LauncherScene.h"
 #include "framework/ui/UIImage.h"
@@ -10,6 +13,8 @@
 #include "launcher/LogoScene.h"
 #include "platform/engine/core/SceneManager.h"
 #include "platform/engine/math/Mathf.h"
+#include "platform/engine/render/Resources.h"
+#include "platform/engine/render/Sprite.h"
 #include "platform/engine/render/Texture2D.h"
 #include "platform/engine/scenefile/SceneFile.h"
 #include "platform/engine/screen/ScreenRenderer.h"
@@ -32,8 +37,23 @@ protected:
         renderer->DrawFrame();
         return KXTest::MatchesGolden(renderer->Pixels(), 1920, 1080, Goldens / (name + ".png"));
     }
+    // The spinner sprite the app ships, as kx-paint draws it for the demo.
+    void AddPaintedSpinner() {
+        const auto file = dataDir() / "loading_circle.png";
+        const std::string paint = std::string(KX_BINARY_DIR "/bin/kx-paint --spinner ") + file.string();
+        ASSERT_EQ(std::system(paint.c_str()), 0);
+        std::ifstream in(file, std::ios::binary);
+        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+        auto texture = std::make_shared<Engine::Texture2D>(0, 0);
+        ASSERT_TRUE(texture->LoadImage(bytes));
+        Engine::Resources::Add<Engine::Sprite>(
+            "ui/loading_circle",
+            Engine::Sprite::Create(texture, Engine::Rect(0, 0, static_cast<float>(texture->width()),
+                                                         static_cast<float>(texture->height()))));
+    }
     // The screen without network (the flow waits), its background picture arrived, spinner stepped.
     GameUpdate* WaitingScreen() {
+        AddPaintedSpinner();
         EXPECT_TRUE(
             KXTest::WritePicture(streamingAssets() / "loading.jpg", KXTest::PictureFormat::Jpeg, 192, 108));
         Engine::Application::SetInternetReachability(NetworkReachability::NotReachable);

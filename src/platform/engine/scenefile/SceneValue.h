@@ -7,7 +7,9 @@
 //   "outWeight", "weightedMode"} (time and value required);
 //   a component or an object as {"object": path}, with path "." (the object being read), "./a/b"
 //   (below it) or "Root/a/b" (from a root object of the file); null for none;
-//   assets (sprites, textures, materials, fonts, sprite assets) by their resource path, null for none.
+//   assets (sprites, textures, materials, fonts, sprite assets) by their resource path, null for none;
+//   a sprite the app lacks reads as one without a texture, named after the path, which the screen shows as
+//   a placeholder with a warning naming it (a missing picture should not stop a scene).
 // A type of its own (a record stored in a component) specialises `SceneValue`.
 #include <cmath>
 #include <cstdint>
@@ -31,6 +33,7 @@
 #include "platform/engine/math/Vector2.h"
 #include "platform/engine/math/Vector3.h"
 #include "platform/engine/render/Resources.h"
+#include "platform/engine/render/Sprite.h"
 
 namespace Engine {
 
@@ -219,6 +222,12 @@ template <class T> struct SceneValue<std::shared_ptr<T>> {
         if (value.is_null()) return nullptr;
         if (!value.is_string()) SceneValueError(reader, "expected a resource path or null");
         auto asset = Resources::Load<T>(value.get<std::string>());
+        if constexpr (std::is_same_v<T, Sprite>) {
+            if (!asset) {
+                asset = Sprite::Create(nullptr, Rect());
+                asset->SetName(value.get<std::string>());
+            }
+        }
         if (!asset)
             SceneValueError(reader, "no resource of the needed type at '" + value.get<std::string>() + "'");
         return asset;

@@ -249,7 +249,9 @@ void CanvasDrawer::DrawMesh(Graphic& graphic, const View& view, Color tint) {
             source = Rect(r.x / w, r.y / h, r.width / w, r.height / h);
         } else {
             texture = placeholder_;
-            WarnOnce(graphic.GetInstanceID(), *graphic.gameObject(), "its sprite has no texture");
+            WarnOnce(graphic.GetInstanceID(), *graphic.gameObject(),
+                     sprite->name().empty() ? "its sprite has no texture"
+                                            : "its sprite '" + sprite->name() + "' has no texture");
         }
         white = false;
     } else if (raw && raw->texture()) {
@@ -399,7 +401,7 @@ DrawBatch& CanvasDrawer::BatchFor(const std::shared_ptr<const Texture2D>& textur
     return take(batches.size() - 1);
 }
 
-void CanvasDrawer::WarnOnce(std::int32_t instanceId, const GameObject& go, const char* what) {
+void CanvasDrawer::WarnOnce(std::int32_t instanceId, const GameObject& go, const std::string& what) {
     if (!warned_.insert(instanceId).second) return;
     std::string path = go.name();
     for (const GameObject* up = go.parent(); up; up = up->parent())

@@ -9,10 +9,11 @@
 // Quads share a batch with an earlier one of the same texture and clip when nothing drawn in between
 // overlaps them, so a frame takes about one draw call per texture and clip. A sprite or raw image whose
 // texture is missing, and text whose font cannot draw glyphs, show a checkered placeholder; each such
-// graphic (or font) is reported with one warning.
+// graphic (or font) is reported with one warning, which names the sprite when it has a name.
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -67,7 +68,7 @@ private:
     // The batch a quad of `owner` covering `bounds` joins.
     DrawBatch& BatchFor(const std::shared_ptr<const Texture2D>& texture, const std::optional<Rect>& clip,
                         Rect bounds, const Graphic* owner);
-    void WarnOnce(std::int32_t instanceId, const GameObject& go, const char* what);
+    void WarnOnce(std::int32_t instanceId, const GameObject& go, const std::string& what);
 
     GlyphAtlas& atlas_;
     std::shared_ptr<Texture2D> placeholder_;

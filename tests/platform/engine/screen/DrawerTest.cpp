@@ -188,6 +188,14 @@ TEST_F(DrawerTest, MissingTextureOrFontShowsPlaceholderAndWarnsOnce) {
         {"sprite without texture",
          [](GameObject* go) { go->AddComponent<Image>()->SetSprite(Sprite::Create(nullptr, Rect(0, 0, 64, 64))); },
          "'Canvas/Thing' is drawn as a placeholder: its sprite has no texture"},
+        {"scene naming a sprite the app lacks",
+         [](GameObject* go) {
+             SceneFile::LoadText(R"({"objects": [{"name": "Spinner",
+                 "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1]},
+                 "components": [{"type": "Image", "fields": {"sprite": "ui/not_shipped"}}]}]})",
+                                 go->transform());
+         },
+         "'Canvas/Thing/Spinner' is drawn as a placeholder: its sprite 'ui/not_shipped' has no texture"},
         {"font without glyphs",
          [](GameObject* go) {
              auto* label = go->AddComponent<TextLabel>();
