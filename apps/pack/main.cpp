@@ -33,11 +33,13 @@ void PrintManifest(const fs::path& path) {
     auto bytes = PackSys::ReadWholeFile(path);
     if (!bytes) throw std::runtime_error("cannot read " + path.string());
     bool compressed = bytes->size() >= 2 && (*bytes)[0] == 0x1F && (*bytes)[1] == 0x8B;
-    auto plain = compressed ? Gzip::Decompress(*bytes, UnCompressService::MaxRestoredSize) : *bytes;
+    auto plain = compressed ? Gzip::Decompress(*bytes, UnCompressService::RestoredLimit(bytes->size())) : *bytes;
     auto manifest = PackSys::PackageManifest::Parse(plain);
     fmt::print("package {} version {} (format {}, {}, {} bytes stored, {} bytes restored)\n",
                manifest.PackageName(), manifest.PackageVersion(), PackSys::PackageManifest::FormatVersion,
                compressed ? "gzip" : "plain", bytes->size(), plain.size());
+    fmt::print("sequence {}, signed at {}{}\n", manifest.Sequence(), manifest.SignedAt(),
+               manifest.ExpiresAt() ? fmt::format(", expires at {}", *manifest.ExpiresAt()) : "");
     fmt::print("{} bundles:\n", manifest.Bundles().size());
     for (const auto& bundle : manifest.Bundles()) {
         std::string tags;
@@ -50,6 +52,10 @@ void PrintManifest(const fs::path& path) {
     for (size_t i = 0; i < manifest.AssetCount(); ++i)
         fmt::print("  {}  -> {}\n", manifest.AssetAddress(i),
                    manifest.Bundles()[manifest.AssetBundle(i)].fileName);
+}
+
+void PrintKey(const ManifestSigner& signer) {
+    fmt::print("manifest public key: {}\nkey id: {}\n", signer.PublicKeyHex(), signer.KeyIdText());
 }
 
 // SIGINT and SIGTERM are taken by one thread, which removes the staging folders before the process ends:
@@ -87,6 +93,9 @@ int main(int argc, char** argv) {
                       "the app's streaming assets folder");
     build->add_option("--editor", options.editorOutput, "editor-simulation package root");
     build->add_option("--key", keyFile, "Ed25519 private key (PEM) to sign the manifests with");
+    build->add_option("--valid-for", options.validForDays,
+                      "days after signing at which the app refuses the manifest (republish before then)")
+        ->check(CLI::PositiveNumber);
 
     fs::path inspected;
     auto* inspect = app.add_subcommand("inspect", "print a manifest");
@@ -96,6 +105,19 @@ int main(int argc, char** argv) {
     auto* sign = app.add_subcommand("sign", "sign a manifest file (writes <file>.sig)");
     sign->add_option("manifest", signedFile, "manifest file")->required();
     sign->add_option("--key", signingKey, "Ed25519 private key (PEM)")->required();
+
+    RepublishOptions republishing;
+    fs::path republishKey;
+    auto* republish = app.add_subcommand(
+        "republish", "publish the content of an earlier version under a new version and sequence, and make it live");
+    republish->add_option("cdn", republishing.cdn, "CDN output folder")->required();
+    republish->add_option("--package", republishing.packageName, "package name")->required();
+    republish->add_option("--from", republishing.fromVersion, "the published version whose content goes live")
+        ->required();
+    republish->add_option("--version", republishing.packageVersion, "the new version text")->required();
+    republish->add_option("--key", republishKey, "Ed25519 private key (PEM) to sign the manifest with");
+    republish->add_option("--valid-for", republishing.validForDays, "days after signing at which it expires")
+        ->check(CLI::PositiveNumber);
 
     fs::path prunedCdn;
     int keep = 0;
@@ -116,9 +138,17 @@ int main(int argc, char** argv) {
             fmt::print("{} {}: {} bundles, {} assets\n", result.manifest.PackageName(),
                        result.manifest.PackageVersion(), result.manifest.Bundles().size(),
                        result.manifest.AssetCount());
-            if (options.signingKeyPem)
-                fmt::print("manifest public key: {}\n",
-                           ManifestSigner(*options.signingKeyPem).PublicKeyHex());
+            fmt::print("sequence {}\n", result.manifest.Sequence());
+            if (options.signingKeyPem) PrintKey(ManifestSigner(*options.signingKeyPem));
+        } else if (*republish) {
+            Engine::Debug::SetConsoleEnabled(false);
+            if (!republishKey.empty()) republishing.signingKeyPem = ReadText(republishKey);
+            auto result = RepublishPackage(republishing);
+            for (const auto& path : result.written)
+                fmt::print("wrote {} ({} bytes)\n", path.string(), fs::file_size(path));
+            fmt::print("{} {}: the content of {} at sequence {}\n", result.manifest.PackageName(),
+                       result.manifest.PackageVersion(), republishing.fromVersion, result.manifest.Sequence());
+            if (republishing.signingKeyPem) PrintKey(ManifestSigner(*republishing.signingKeyPem));
         } else if (*inspect) {
             PrintManifest(inspected);
         } else if (*prune) {
@@ -129,8 +159,8 @@ int main(int argc, char** argv) {
         } else if (*sign) {
             std::string pem = ReadText(signingKey);
             auto signature = SignManifestFile(signedFile, pem);
-            fmt::print("wrote {}\nmanifest public key: {}\n", signature.string(),
-                       ManifestSigner(pem).PublicKeyHex());
+            fmt::print("wrote {}\n", signature.string());
+            PrintKey(ManifestSigner(pem));
         }
     } catch (const std::exception& e) {
         std::cerr << "kx-pack: " << e.what() << "\n";
