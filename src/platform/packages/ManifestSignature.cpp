@@ -18,12 +18,13 @@ constexpr size_t FileSize = sizeof Magic + 2 + 8 + 64;
 } // namespace
 
 std::vector<uint8_t> SignatureFile::Serialize() const {
-    std::vector<uint8_t> out(Magic, Magic + sizeof Magic);
-    out.push_back(static_cast<uint8_t>(FormatVersion & 0xFF));
-    out.push_back(static_cast<uint8_t>(FormatVersion >> 8));
-    SigningKeyId id = keyId.value_or(SigningKeyId{});
-    out.insert(out.end(), id.begin(), id.end());
-    out.insert(out.end(), signature.begin(), signature.end());
+    std::vector<uint8_t> out(FileSize);
+    const SigningKeyId id = keyId.value_or(SigningKeyId{});
+    std::memcpy(out.data(), Magic, sizeof Magic);
+    out[4] = static_cast<uint8_t>(FormatVersion & 0xFF);
+    out[5] = static_cast<uint8_t>(FormatVersion >> 8);
+    std::memcpy(out.data() + 6, id.data(), id.size());
+    std::memcpy(out.data() + 14, signature.data(), signature.size());
     return out;
 }
 
