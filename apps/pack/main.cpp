@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
     build->add_option("--key", keyFile, "Ed25519 private key (PEM) to sign the manifests with");
     build->add_option("--valid-for", options.validForDays,
                       "days after signing at which the app refuses the manifest (republish before then)")
-        ->check(CLI::PositiveNumber);
+        ->check(CLI::Range(1, 36500));
 
     fs::path inspected;
     auto* inspect = app.add_subcommand("inspect", "print a manifest");
@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
     republish->add_option("--version", republishing.packageVersion, "the new version text")->required();
     republish->add_option("--key", republishKey, "Ed25519 private key (PEM) to sign the manifest with");
     republish->add_option("--valid-for", republishing.validForDays, "days after signing at which it expires")
-        ->check(CLI::PositiveNumber);
+        ->check(CLI::Range(1, 36500));
 
     fs::path prunedCdn;
     int keep = 0;
