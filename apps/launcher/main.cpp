@@ -27,6 +27,7 @@
 #include "platform/engine/scenefile/SceneFile.h"
 #include "platform/engine/ui/PointerInput.h"
 #include "platform/engine/ui/RectTransform.h"
+#include "platform/packages/ManifestSignature.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ int main(int argc, char** argv) {
     std::string sprites = (ProgramFolder().parent_path() / "sprites").string();
     std::string network;
     std::string onMobileData;
-    std::string manifestKey;
+    std::vector<std::string> manifestKeys;
     std::optional<long long> frames;
     std::optional<double> seconds;
     double networkAfter = 0;
@@ -139,8 +140,14 @@ int main(int argc, char** argv) {
     app.add_option("--on-mobile-data", onMobileData,
                    "the player's answer when asked before a download on mobile data (default: no answer)")
         ->check(CLI::IsMember({"confirm", "decline"}));
-    app.add_option("--manifest-public-key", manifestKey,
-                   "hex of the Ed25519 key every package manifest must be signed with (kx-pack prints it)");
+    app.add_option("--manifest-public-key", manifestKeys,
+                   "hex of an Ed25519 key package manifests may be signed with (kx-pack prints it); repeat it "
+                   "to accept several while signing moves to a new key. Without one, package code runs only "
+                   "with allowUnsignedCode in config.txt")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->check([](const std::string& hex) {
+            return PackSys::ParsePublicKey(hex) ? std::string() : "not 64 hex digits (a raw Ed25519 key)";
+        });
     app.add_option("--identifier", settings.identifier, "app identifier")->capture_default_str();
     app.add_option("--app-version", settings.version, "app version")->capture_default_str();
     bool verbose = false;
@@ -191,7 +198,7 @@ int main(int argc, char** argv) {
     const auto reachability = settings.internetReachability;
     if (networkAfter > 0) settings.internetReachability = Engine::NetworkReachability::NotReachable;
     Engine::Application::Configure(settings);
-    GameUpdate::SetManifestPublicKey(manifestKey);
+    GameUpdate::SetManifestPublicKeys(manifestKeys);
     Console console(isatty(STDOUT_FILENO) == 1, verbose);
     if (!logFile.empty() && !console.OpenLogFile(logFile)) {
         std::cerr << "kx-launcher: cannot write the log file " << logFile << "\n";

@@ -31,37 +31,38 @@ std::string ReadText(const fs::path& path) {
     return std::string(bytes->begin(), bytes->end());
 }
 
-// A short name for a public key: the first 16 hex digits of the SHA-256 of its 32 bytes.
-std::string Fingerprint(const PackSys::Ed25519PublicKey& key) {
-    return "sha256:" + PackSys::ToHex(PackSys::Sha256::Of(key)).substr(0, 16);
-}
-
-// Whether the manifest has a signature beside it, and whether the given key verifies it.
+// Whether the manifest has a signature beside it, which key it names, and whether a given key verifies it.
 std::string SignatureLine(const fs::path& manifest, std::span<const uint8_t> stored,
                           const std::string& publicKeyHex) {
     const fs::path file = manifest.string() + PackSys::SignatureSuffix;
     if (!fs::exists(file)) return "signed: no";
-    const auto signature = PackSys::ReadWholeFile(file, 4096);
-    if (!signature) throw std::runtime_error("cannot read " + file.string());
-    if (publicKeyHex.empty())
-        return "signed: yes (" + file.filename().string() + "); --public-key tells whether a key verifies it";
+    const auto bytes = PackSys::ReadWholeFile(file, PackSys::MaxSignatureFileSize);
+    if (!bytes) throw std::runtime_error("cannot read " + file.string());
+    const auto signature = PackSys::SignatureFile::Parse(*bytes);
+    if (!signature) return "signed: " + file.filename().string() + " is no signature file";
+    const std::string signer =
+        signature->keyId ? "by key " + PackSys::KeyIdText(*signature->keyId) : "by a key it does not name";
+    if (publicKeyHex.empty()) return "signed: yes, " + signer + "; --public-key tells whether a key verifies it";
     const auto key = PackSys::ParsePublicKey(publicKeyHex);
     if (!key) throw std::runtime_error("--public-key is not 64 hex digits");
-    return PackSys::VerifyManifestSignature(stored, *signature, *key)
-               ? "signed: yes, verified with key " + Fingerprint(*key)
-               : "signed: yes, but key " + Fingerprint(*key) + " does not verify it";
+    const std::string given = PackSys::KeyIdText(PackSys::KeyIdOf(*key));
+    return PackSys::CheckManifestSignature(stored, *bytes, std::span(&*key, 1)).empty()
+               ? "signed: yes, " + signer + ", verified with key " + given
+               : "signed: yes, " + signer + ", but key " + given + " does not verify it";
 }
 
 void PrintManifest(const fs::path& path, const std::string& publicKeyHex) {
     auto bytes = PackSys::ReadWholeFile(path);
     if (!bytes) throw std::runtime_error("cannot read " + path.string());
     bool compressed = bytes->size() >= 2 && (*bytes)[0] == 0x1F && (*bytes)[1] == 0x8B;
-    auto plain = compressed ? Gzip::Decompress(*bytes, UnCompressService::MaxRestoredSize) : *bytes;
+    auto plain = compressed ? Gzip::Decompress(*bytes, UnCompressService::RestoredLimit(bytes->size())) : *bytes;
     auto manifest = PackSys::PackageManifest::Parse(plain);
     fmt::print("package {} version {} (format {}, {}, {} bytes stored, {} bytes restored)\n",
                manifest.PackageName(), manifest.PackageVersion(), PackSys::PackageManifest::FormatVersion,
                compressed ? "gzip" : "plain", bytes->size(), plain.size());
     fmt::print("{}\n", SignatureLine(path, *bytes, publicKeyHex));
+    fmt::print("sequence {}, signed at {}{}\n", manifest.Sequence(), manifest.SignedAt(),
+               manifest.ExpiresAt() ? fmt::format(", expires at {}", *manifest.ExpiresAt()) : "");
     fmt::print("{} bundles:\n", manifest.Bundles().size());
     for (const auto& bundle : manifest.Bundles()) {
         std::string tags;
@@ -74,6 +75,10 @@ void PrintManifest(const fs::path& path, const std::string& publicKeyHex) {
     for (size_t i = 0; i < manifest.AssetCount(); ++i)
         fmt::print("  {}  -> {}\n", manifest.AssetAddress(i),
                    manifest.Bundles()[manifest.AssetBundle(i)].fileName);
+}
+
+void PrintKey(const ManifestSigner& signer) {
+    fmt::print("manifest public key: {}\nkey id: {}\n", signer.PublicKeyHex(), signer.KeyIdText());
 }
 
 // SIGINT and SIGTERM are taken by one thread, which removes the staging folders before the process ends:
@@ -112,6 +117,9 @@ int main(int argc, char** argv) {
                       "the app's streaming assets folder");
     build->add_option("--editor", options.editorOutput, "editor-simulation package root");
     build->add_option("--key", keyFile, "Ed25519 private key (PEM) to sign the manifests with");
+    build->add_option("--valid-for", options.validForDays,
+                      "days after signing at which the app refuses the manifest (republish before then)")
+        ->check(CLI::Range(1, 36500));
 
     fs::path inspected;
     auto* inspect = app.add_subcommand("inspect", "print a manifest");
@@ -124,6 +132,19 @@ int main(int argc, char** argv) {
     auto* sign = app.add_subcommand("sign", "sign a manifest file (writes <file>.sig)");
     sign->add_option("manifest", signedFile, "manifest file")->required();
     sign->add_option("--key", signingKey, "Ed25519 private key (PEM)")->required();
+
+    RepublishOptions republishing;
+    fs::path republishKey;
+    auto* republish = app.add_subcommand(
+        "republish", "publish the content of an earlier version under a new version and sequence, and make it live");
+    republish->add_option("cdn", republishing.cdn, "CDN output folder")->required();
+    republish->add_option("--package", republishing.packageName, "package name")->required();
+    republish->add_option("--from", republishing.fromVersion, "the published version whose content goes live")
+        ->required();
+    republish->add_option("--version", republishing.packageVersion, "the new version text")->required();
+    republish->add_option("--key", republishKey, "Ed25519 private key (PEM) to sign the manifest with");
+    republish->add_option("--valid-for", republishing.validForDays, "days after signing at which it expires")
+        ->check(CLI::Range(1, 36500));
 
     fs::path prunedCdn;
     int keep = 0;
@@ -144,9 +165,17 @@ int main(int argc, char** argv) {
             fmt::print("{} {}: {} bundles, {} assets\n", result.manifest.PackageName(),
                        result.manifest.PackageVersion(), result.manifest.Bundles().size(),
                        result.manifest.AssetCount());
-            if (options.signingKeyPem)
-                fmt::print("manifest public key: {}\n",
-                           ManifestSigner(*options.signingKeyPem).PublicKeyHex());
+            fmt::print("sequence {}\n", result.manifest.Sequence());
+            if (options.signingKeyPem) PrintKey(ManifestSigner(*options.signingKeyPem));
+        } else if (*republish) {
+            Engine::Debug::SetConsoleEnabled(false);
+            if (!republishKey.empty()) republishing.signingKeyPem = ReadText(republishKey);
+            auto result = RepublishPackage(republishing);
+            for (const auto& path : result.written)
+                fmt::print("wrote {} ({} bytes)\n", path.string(), fs::file_size(path));
+            fmt::print("{} {}: the content of {} at sequence {}\n", result.manifest.PackageName(),
+                       result.manifest.PackageVersion(), republishing.fromVersion, result.manifest.Sequence());
+            if (republishing.signingKeyPem) PrintKey(ManifestSigner(*republishing.signingKeyPem));
         } else if (*inspect) {
             PrintManifest(inspected, inspectKey);
         } else if (*prune) {
@@ -157,8 +186,8 @@ int main(int argc, char** argv) {
         } else if (*sign) {
             std::string pem = ReadText(signingKey);
             auto signature = SignManifestFile(signedFile, pem);
-            fmt::print("wrote {}\nmanifest public key: {}\n", signature.string(),
-                       ManifestSigner(pem).PublicKeyHex());
+            fmt::print("wrote {}\n", signature.string());
+            PrintKey(ManifestSigner(pem));
         }
     } catch (const std::exception& e) {
         std::cerr << "kx-pack: " << e.what() << "\n";

@@ -1,5 +1,7 @@
 #include "launcher/Config.h"
 
+#include "platform/base/Errors.h"
+
 namespace {
 std::optional<Config> gInstance;
 }
@@ -23,4 +25,9 @@ void from_json(const Json::Value& value, Config& config) {
     reader.Read("setLastServerURL", config.setLastServerURL);
     reader.Read("loginType", config.loginType);
     reader.Read("log", config.log);
+    if (const Json::Value* allow = reader.Find("allowUnsignedCode")) {
+        if (!allow->is_boolean())
+            throw Base::FormatException("Config.allowUnsignedCode: expected true or false");
+        config.allowUnsignedCode = allow->get<bool>();
+    }
 }

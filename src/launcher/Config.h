@@ -23,6 +23,9 @@ public:
     // A `LoginType` value, for the game's code.
     std::int32_t loginType = 1;
     std::int32_t log = 15;
+    // Development only: run code from packages whose manifests the app cannot verify because it holds no
+    // manifest key. Logged as a warning whenever it lets code run; the editor road has it on by itself.
+    bool allowUnsignedCode = false;
 
     // The configuration the launcher read, kept for the game's code; absent until then.
     static const std::optional<Config>& Instance();

@@ -6,6 +6,7 @@
 
 #include "launcher/GameUpdate.h"
 
+#include "launcher/Config.h"
 #include "crash/NativeCrashHandler.h"
 #include "packaging/PackageDescription.h"
 #include "platform/base/Errors.h"
@@ -27,15 +28,6 @@ constexpr const char* BindDllPath = "Assets/ResourcesAB/Code/Bind.dll.bytes";
 constexpr const char* BindPdbPath = "Assets/ResourcesAB/Code/Bind.pdb.bytes";
 constexpr const char* GameDllPath = "Assets/ResourcesAB/Code/Game.dll.bytes";
 constexpr const char* GamePdbPath = "Assets/ResourcesAB/Code/Game.pdb.bytes";
-
-// Code from a package runs only if the manifest that listed it was signed by the app's key (when the
-// app has one); the streaming assets are the app's own and need no such check.
-void RequireVerifiedPackage(const std::shared_ptr<PackSys::AssetPackage>& package) {
-    if (!package) throw Base::InvalidOperationException("BasePackage is not set");
-    if (package->RequiresSignedManifest() && !package->ManifestVerified())
-        throw Base::InvalidOperationException("the code of " + package->PackageName() +
-                                              " is not run: its manifest is not verified");
-}
 
 Engine::Task<std::vector<uint8_t>> LoadBytesAsync(const std::shared_ptr<PackSys::AssetPackage>& package,
                                                   const std::string& address) {
@@ -66,6 +58,30 @@ std::vector<uint8_t> Required(std::optional<std::vector<uint8_t>> bytes, const c
 
 } // namespace
 
+// Code from a package runs only if the manifest that listed it was signed by one of the app's keys; the
+// streaming assets are the app's own and need no such check. An app without keys verifies nothing, so it
+// runs no package code unless the development setting says so.
+void GameUpdate::RequireVerifiedCode() {
+    if (!basePackage) throw Base::InvalidOperationException("BasePackage is not set");
+    if (basePackage->RequiresSignedManifest()) {
+        if (!basePackage->ManifestVerified())
+            throw Base::InvalidOperationException("the code of " + basePackage->PackageName() +
+                                                  " is not run: its manifest is not verified");
+        return;
+    }
+    const auto& config = Config::Instance();
+    const bool allowed = packageRoad_ == PackageRoad::EditorSimulation || (config && config->allowUnsignedCode);
+    if (!allowed)
+        throw Base::InvalidOperationException(
+            "the code of " + basePackage->PackageName() +
+            " is not run: the app has no manifest public key to verify it with (allowUnsignedCode is for "
+            "development only)");
+    if (unsignedCodeWarned_) return;
+    unsignedCodeWarned_ = true;
+    Engine::Debug::LogWarning("allowUnsignedCode: the code of " + basePackage->PackageName() +
+                              " runs unverified; an app shipped like this runs whatever its server sends");
+}
+
 void GameUpdate::EnterGame() {
     EnterGameAsync();
 }
@@ -86,7 +102,7 @@ Engine::Task<> GameUpdate::EnterGameAsync() {
         SwitchOffEventSystem();
         showText = "加载中 100%";
 
-        RequireVerifiedPackage(basePackage);
+        RequireVerifiedCode();
         const auto listBytes = co_await LoadBytesAsync(basePackage, AotListPath);
         const std::string list(listBytes.begin(), listBytes.end());
         for (std::string_view name : AotNames(list)) {
@@ -123,7 +139,7 @@ Engine::Task<std::optional<std::vector<uint8_t>>> GameUpdate::LoadDllBytes(std::
     if (request->result() == Engine::WebRequestResult::Success) co_return request->downloadHandler().data();
     request.reset();
 
-    RequireVerifiedPackage(basePackage);
+    RequireVerifiedCode();
     auto handle = basePackage->LoadAssetSync(path);
     if (!handle) co_return std::nullopt;
     auto asset = handle->AssetObject();

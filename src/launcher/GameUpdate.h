@@ -105,9 +105,10 @@ public:
     // True from the start of the online flow until a failure or cancellation of it.
     static bool IsReady();
     static void SetIsReady(bool value);
-    // Hex of the Ed25519 public key every manifest must be signed with; empty: manifests are unsigned.
-    static const std::string& ManifestPublicKey();
-    static void SetManifestPublicKey(std::string hex);
+    // Hex of the Ed25519 public keys a manifest may be signed with (several while signing moves to a new
+    // key); none: manifests are not verified, and package code runs only with `allowUnsignedCode`.
+    static const std::vector<std::string>& ManifestPublicKeys();
+    static void SetManifestPublicKeys(std::vector<std::string> hex);
 
     std::string showText = "请稍后...";
     bool started = false;
@@ -177,9 +178,12 @@ private:
                                        PackSys::InitializeParameters parameters);
     void Enter();
     static void InitializePackSys();
+    // Raises unless the base package's code may run (see GameEntry.cpp).
+    void RequireVerifiedCode();
 
     float progress_ = 0.0f;
     PackageRoad packageRoad_ = PackageRoad::None;
+    bool unsignedCodeWarned_ = false;
     Engine::CoroutineHandle startSequence_;
     Engine::CoroutineHandle updateFlow_;
     bool gameEntered_ = false;

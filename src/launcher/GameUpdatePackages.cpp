@@ -17,7 +17,7 @@ constexpr const char* BasePackageName = "BasePackage";
 constexpr const char* DefaultPackageName = "DefaultPackage";
 
 bool gIsReady = false;
-std::string gManifestPublicKey;
+std::vector<std::string> gManifestPublicKeys;
 
 using PackSys::FileSystemParameters;
 using PackSys::OperationStatus;
@@ -32,17 +32,17 @@ void GameUpdate::SetIsReady(bool value) {
     gIsReady = value;
 }
 
-const std::string& GameUpdate::ManifestPublicKey() {
-    return gManifestPublicKey;
+const std::vector<std::string>& GameUpdate::ManifestPublicKeys() {
+    return gManifestPublicKeys;
 }
 
-void GameUpdate::SetManifestPublicKey(std::string hex) {
-    gManifestPublicKey = std::move(hex);
+void GameUpdate::SetManifestPublicKeys(std::vector<std::string> hex) {
+    gManifestPublicKeys = std::move(hex);
 }
 
 void GameUpdate::InitializePackSys() {
     PackSys::Settings settings;
-    settings.manifestPublicKey = gManifestPublicKey;
+    settings.manifestPublicKeys = gManifestPublicKeys;
     PackSys::Initialize(std::move(settings));
 }
 

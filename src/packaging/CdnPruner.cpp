@@ -49,7 +49,7 @@ std::vector<Published> Versions(const fs::path& cdn, const std::string& package)
 PackSys::PackageManifest ReadManifest(const fs::path& path) {
     const auto stored = PackSys::ReadWholeFile(path);
     if (!stored) throw Base::IOException("cannot read " + path.string());
-    return PackSys::PackageManifest::Parse(Gzip::Decompress(*stored, UnCompressService::MaxRestoredSize));
+    return PackSys::PackageManifest::Parse(Gzip::Decompress(*stored, UnCompressService::RestoredLimit(stored->size())));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <openssl/pem.h>
 
 #include "platform/base/Errors.h"
+#include "platform/packages/ManifestSignature.h"
 #include "platform/packages/Sha256.h"
 
 ManifestSigner::ManifestSigner(const std::string& privateKeyPem) : key_(nullptr) {
@@ -46,9 +47,28 @@ std::array<uint8_t, 64> ManifestSigner::Sign(std::span<const uint8_t> manifestFi
     return signature;
 }
 
-std::string ManifestSigner::PublicKeyHex() const {
-    std::array<uint8_t, 32> raw{};
+namespace {
+
+PackSys::Ed25519PublicKey RawPublicKey(EVP_PKEY* key) {
+    PackSys::Ed25519PublicKey raw{};
     size_t length = raw.size();
-    EVP_PKEY_get_raw_public_key(key_, raw.data(), &length);
-    return PackSys::ToHex(raw);
+    EVP_PKEY_get_raw_public_key(key, raw.data(), &length);
+    return raw;
+}
+
+} // namespace
+
+std::vector<uint8_t> ManifestSigner::SignatureFile(std::span<const uint8_t> manifestFile) const {
+    PackSys::SignatureFile file;
+    file.keyId = PackSys::KeyIdOf(RawPublicKey(key_));
+    file.signature = Sign(manifestFile);
+    return file.Serialize();
+}
+
+std::string ManifestSigner::PublicKeyHex() const {
+    return PackSys::ToHex(RawPublicKey(key_));
+}
+
+std::string ManifestSigner::KeyIdText() const {
+    return PackSys::KeyIdText(PackSys::KeyIdOf(RawPublicKey(key_)));
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/base/Export.h"
 
@@ -23,8 +24,12 @@ public:
     static std::string GenerateKeyPem();
 
     std::array<uint8_t, 64> Sign(std::span<const uint8_t> manifestFile) const;
+    // The ".sig" file for `manifestFile`: the signature and the id of this key.
+    std::vector<uint8_t> SignatureFile(std::span<const uint8_t> manifestFile) const;
     // The hex text the app's manifest public key setting takes.
     std::string PublicKeyHex() const;
+    // The 16 hex digits naming this key in signature files.
+    std::string KeyIdText() const;
 
 private:
     EVP_PKEY* key_;

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <map>
 
@@ -11,7 +12,9 @@
 #include "packaging/CompressService.h"
 #include "packaging/ManifestSigner.h"
 #include "packaging/StreamingAssetsDefine.h"
+#include "packaging/UnCompressService.h"
 #include "packaging/internal/OutputFolder.h"
+#include "packaging/internal/PublishedManifests.h"
 #include "platform/base/Errors.h"
 #include "platform/base/Utf16.h"
 #include "platform/packages/AssetPackage.h"
@@ -61,7 +64,29 @@ struct BuiltBundle {
 void WriteManifest(OutputFolder& out, const std::string& name, const std::vector<uint8_t>& bytes,
                    const std::optional<ManifestSigner>& signer) {
     out.Bytes(name, bytes);
-    if (signer) out.Bytes(name + PackSys::SignatureSuffix, signer->Sign(bytes));
+    if (signer) out.Bytes(name + PackSys::SignatureSuffix, signer->SignatureFile(bytes));
+}
+
+void SetRelease(PackSys::PackageManifest& manifest, uint64_t sequence, std::optional<int64_t> signedAt,
+                std::optional<int> validForDays) {
+    if (validForDays && *validForDays < 1)
+        throw Base::ArgumentException("--valid-for takes a number of days, at least 1");
+    const int64_t at = signedAt.value_or(std::chrono::duration_cast<std::chrono::seconds>(
+                                             std::chrono::system_clock::now().time_since_epoch())
+                                             .count());
+    std::optional<int64_t> expiresAt;
+    if (validForDays) expiresAt = at + int64_t{*validForDays} * 86400;
+    manifest.SetRelease(sequence, at, expiresAt);
+}
+
+// The stored form, refused when the app would not restore it.
+std::vector<uint8_t> Compressed(const std::vector<uint8_t>& serialized) {
+    std::vector<uint8_t> compressed = CompressService().ProcessManifest(serialized);
+    if (serialized.size() > UnCompressService::RestoredLimit(compressed.size()))
+        throw Base::ArgumentException("the manifest restores to " + std::to_string(serialized.size()) +
+                                      " bytes, more than the app restores from " +
+                                      std::to_string(compressed.size()) + " stored bytes");
+    return compressed;
 }
 
 } // namespace
@@ -131,19 +156,25 @@ BuildResult BuildPackage(const PackageDescription& description, const BuildOptio
         for (const auto& entry : bundle.entries)
             manifest.AddAsset(entry.address, index);
     }
+    // A version published again keeps its release: with the same content nothing changes, with other
+    // content the manifest differs and is refused below.
+    std::optional<PackSys::PackageManifest> published;
+    if (cdn) published = ReadPublishedManifest(options.cdnOutput, name, version);
+    if (published)
+        manifest.SetRelease(published->Sequence(), published->SignedAt(), published->ExpiresAt());
+    else
+        SetRelease(manifest, cdn ? HighestPublishedSequence(options.cdnOutput, name) + 1 : 0, options.signedAt,
+                   options.validForDays);
     const std::vector<uint8_t> serialized = manifest.Serialize();
     const std::string versionFile = PackSys::AssetPackage::VersionFileName(name);
     const std::string manifestFile = PackSys::AssetPackage::ManifestFileName(name, version);
 
     if (packs) {
-        const std::vector<uint8_t> compressed = CompressService().ProcessManifest(serialized);
+        const std::vector<uint8_t> compressed = Compressed(serialized);
         // Bundles, then the manifest, then the version file: a client that reads the version file finds
         // everything it names.
         std::vector<uint8_t> signature;
-        if (signer) {
-            const auto signed_ = signer->Sign(compressed);
-            signature.assign(signed_.begin(), signed_.end());
-        }
+        if (signer) signature = signer->SignatureFile(compressed);
         auto writePackage = [&](OutputFolder& out, bool onlyBuildin) {
             out.ExpectPublishable(manifestFile, compressed);
             if (signer) out.ExpectPublishable(manifestFile + PackSys::SignatureSuffix, signature);
@@ -183,12 +214,48 @@ BuildResult BuildPackage(const PackageDescription& description, const BuildOptio
     return result;
 }
 
+BuildResult RepublishPackage(const RepublishOptions& options) {
+    const std::string& name = options.packageName;
+    if (!PackSys::IsSafeName(name) || !PackSys::IsSafeName(options.packageVersion))
+        throw Base::ArgumentException("republishing needs a valid package name and new version");
+    std::optional<ManifestSigner> signer;
+    if (options.signingKeyPem) signer.emplace(*options.signingKeyPem);
+    auto old = PackSys::IsSafeName(options.fromVersion)
+                   ? ReadPublishedManifest(options.cdn, name, options.fromVersion)
+                   : std::nullopt;
+    if (!old)
+        throw Base::ArgumentException("no published manifest of " + name + " " + options.fromVersion + " in " +
+                                      options.cdn.string());
+    const std::string manifestFile = PackSys::AssetPackage::ManifestFileName(name, options.packageVersion);
+    if (fs::exists(options.cdn / manifestFile))
+        throw Base::ArgumentException(name + " " + options.packageVersion +
+                                      " is published already: give the republished content a new version");
+    PackSys::PackageManifest manifest(name, options.packageVersion);
+    for (const auto& bundle : old->Bundles()) {
+        if (PackSys::Sha256::OfFile(options.cdn / bundle.fileName) != bundle.fileHash)
+            throw Base::ArgumentException("the bundle " + bundle.fileName + " of " + name + " " +
+                                          options.fromVersion + " is no longer published (pruned?)");
+        manifest.AddBundle(bundle);
+    }
+    for (size_t i = 0; i < old->AssetCount(); ++i)
+        manifest.AddAsset(old->AssetAddress(i), old->AssetBundle(i));
+    SetRelease(manifest, HighestPublishedSequence(options.cdn, name) + 1, options.signedAt,
+               options.validForDays);
+
+    BuildResult result;
+    OutputFolder cdn(options.cdn, OutputFolder::Kind::Immutable, result.written);
+    WriteManifest(cdn, manifestFile, Compressed(manifest.Serialize()), signer);
+    cdn.Replace(PackSys::AssetPackage::VersionFileName(name), AsBytes(options.packageVersion));
+    result.manifest = std::move(manifest);
+    return result;
+}
+
 fs::path SignManifestFile(const fs::path& manifestFile, const std::string& signingKeyPem) {
     ManifestSigner signer(signingKeyPem);
     auto bytes = PackSys::ReadWholeFile(manifestFile);
     if (!bytes) throw Base::IOException("cannot read " + manifestFile.string());
     fs::path signatureFile = manifestFile.string() + PackSys::SignatureSuffix;
-    auto signature = signer.Sign(*bytes);
+    auto signature = signer.SignatureFile(*bytes);
     std::string error = PackSys::WriteFileAtomically(signatureFile, signature);
     if (!error.empty()) throw Base::IOException(error);
     return signatureFile;

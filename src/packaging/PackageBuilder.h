@@ -5,7 +5,9 @@
 //   built-in: <streaming assets>/<StreamingAssetsDefine::RootFolderName>/<Package>/ with the version
 //             file, the manifest, BuildinCatalog.json and the bundles marked "buildin"
 //   editor:   <editor>/ with the version file, the manifest (not compressed) and the assets as loose files
-// With a signing key every manifest gets its ".sig" beside it.
+// With a signing key every manifest gets its ".sig" beside it. Every manifest carries its release: a
+// sequence one above the package's highest in the CDN folder (0 without a CDN output), the signing time
+// and, with a validity, an expiry.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -24,6 +26,10 @@ struct KX_API BuildOptions {
     // Overrides the description's version.
     std::string packageVersion;
     std::optional<std::string> signingKeyPem;
+    // The manifest expires this many days after signing.
+    std::optional<int> validForDays;
+    // Unix seconds; default: now.
+    std::optional<int64_t> signedAt;
 };
 
 struct KX_API BuildResult {
@@ -33,6 +39,21 @@ struct KX_API BuildResult {
 
 // Raises Base::ArgumentException / Base::FormatException / Base::IOException with what is wrong.
 KX_API BuildResult BuildPackage(const PackageDescription& description, const BuildOptions& options);
+
+struct KX_API RepublishOptions {
+    std::filesystem::path cdn;
+    std::string packageName;
+    // The published version whose content is published again, and the new version text for it.
+    std::string fromVersion;
+    std::string packageVersion;
+    std::optional<std::string> signingKeyPem;
+    std::optional<int> validForDays;
+    std::optional<int64_t> signedAt;
+};
+
+// Publishes the bundles and assets of an earlier version under a new version and the next sequence, and
+// makes it live: how a studio goes back to old content, since clients refuse an older sequence.
+KX_API BuildResult RepublishPackage(const RepublishOptions& options);
 
 // Writes `manifestFile`.sig with `signingKeyPem`; returns the signature file's path.
 KX_API std::filesystem::path SignManifestFile(const std::filesystem::path& manifestFile,

@@ -6,7 +6,7 @@
 
 std::vector<uint8_t> UnCompressService::RestoreManifest(const std::vector<uint8_t>& fileData) {
     try {
-        std::vector<uint8_t> result = Gzip::Decompress(fileData, MaxRestoredSize);
+        std::vector<uint8_t> result = Gzip::Decompress(fileData, RestoredLimit(fileData.size()));
         Engine::Debug::Log(Base::Format("清单文件解压缩完成，压缩大小: {0}, 解压后大小: {1}", fileData.size(),
                                         result.size()));
         return result;

@@ -42,7 +42,7 @@ LauncherSceneFixture::~LauncherSceneFixture() {
     Engine::Runtime::Reset();
     PackSys::Destroy();
     GameUpdate::SetIsReady(false);
-    GameUpdate::SetManifestPublicKey("");
+    GameUpdate::SetManifestPublicKeys({});
     SceneLauncher::bridge.reset();
 }
 

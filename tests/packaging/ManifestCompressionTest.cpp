@@ -89,4 +89,14 @@ TEST(ManifestCompressionTest, BadInputComesBackUnchangedWithOneErrorLine) {
     }
 }
 
+TEST(ManifestCompressionTest, AStreamInflatingFarBeyondWhatAManifestHoldsIsRefused) {
+    KXTest::LogCapture log;
+    // 64 MiB of zeros is stored in about 64 KiB: inflating 1000 times over, no manifest does that.
+    const std::vector<uint8_t> bomb = CompressService().ProcessManifest(std::vector<uint8_t>(size_t{64} << 20, 0));
+    EXPECT_GT(size_t{64} << 20, UnCompressService::RestoredLimit(bomb.size()));
+    EXPECT_EQ(UnCompressService().RestoreManifest(bomb), bomb);
+    EXPECT_EQ(log.Messages(Engine::LogType::Error).size(), 1u);
+    EXPECT_EQ(UnCompressService::RestoredLimit(size_t{1} << 30), UnCompressService::MaxRestoredSize);
+}
+
 } // namespace

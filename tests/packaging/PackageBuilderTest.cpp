@@ -111,9 +111,14 @@ TEST_F(PackageBuilderTest, SignsEveryManifestItWrites) {
     ASSERT_TRUE(key);
     auto manifest = *PackSys::ReadWholeFile(dir.path() / "cdn/BasePackage_7.manifest");
     auto signature = *PackSys::ReadWholeFile(dir.path() / "cdn/BasePackage_7.manifest.sig");
-    EXPECT_TRUE(PackSys::VerifyManifestSignature(manifest, signature, *key));
+    const std::vector<PackSys::Ed25519PublicKey> keys{*key};
+    EXPECT_EQ(PackSys::CheckManifestSignature(manifest, signature, keys), "");
+    // The signature file names the key that made it.
+    const auto file = PackSys::SignatureFile::Parse(signature);
+    ASSERT_TRUE(file && file->keyId);
+    EXPECT_EQ(PackSys::KeyIdText(*file->keyId), ManifestSigner(*options.signingKeyPem).KeyIdText());
     manifest.back() ^= 1;
-    EXPECT_FALSE(PackSys::VerifyManifestSignature(manifest, signature, *key));
+    EXPECT_EQ(PackSys::CheckManifestSignature(manifest, signature, keys), "the manifest signature is not valid");
 }
 
 TEST_F(PackageBuilderTest, RefusesWhatItCannotPack) {

@@ -145,6 +145,73 @@ TEST_F(Publishing, AVersionIsPublishedOnce) {
     EXPECT_TRUE(StagingFolders(dir.path()).empty());
 }
 
+TEST_F(Publishing, EachPublicationTakesTheNextSequenceOfItsPackage) {
+    Put("Code/Game.dll.bytes", "code 1");
+    Put("Art/bg.png", "art");
+    EXPECT_EQ(Build("1.0.0").manifest.Sequence(), 1u);
+    Put("Code/Game.dll.bytes", "code 2");
+    // Version texts have no order: "0.9" published after "1.0.0" is the newer one.
+    EXPECT_EQ(Build("0.9").manifest.Sequence(), 2u);
+    EXPECT_EQ(Build("1", "DefaultPackage").manifest.Sequence(), 1u);
+    // Published again with the same content, a version keeps its release.
+    const auto again = Build("0.9");
+    EXPECT_EQ(again.manifest.Sequence(), 2u);
+    const auto stored = PackSys::ReadWholeFile(cdn() / "BasePackage_0.9.manifest");
+    const auto read = PackSys::PackageManifest::Parse(UnCompressService().RestoreManifest(*stored));
+    EXPECT_EQ(read.Sequence(), 2u);
+    EXPECT_EQ(read.SignedAt(), again.manifest.SignedAt());
+    EXPECT_FALSE(read.ExpiresAt());
+}
+
+TEST_F(Publishing, AValidityBecomesASignedExpiry) {
+    Put("Code/Game.dll.bytes", "code");
+    Put("Art/bg.png", "art");
+    BuildOptions options;
+    options.assetFolder = assets();
+    options.cdnOutput = cdn();
+    options.packageVersion = "1";
+    options.signedAt = 1'800'000'000;
+    options.validForDays = 7;
+    BuildPackage(Description(), options);
+    const auto stored = PackSys::ReadWholeFile(cdn() / "BasePackage_1.manifest");
+    const auto read = PackSys::PackageManifest::Parse(UnCompressService().RestoreManifest(*stored));
+    EXPECT_EQ(read.SignedAt(), 1'800'000'000);
+    EXPECT_EQ(read.ExpiresAt(), 1'800'000'000 + 7 * 86400);
+    options.packageVersion = "2";
+    options.validForDays = 0;
+    EXPECT_THROW(BuildPackage(Description(), options), Base::ArgumentException);
+}
+
+TEST_F(Publishing, RepublishPutsOldContentLiveUnderTheNextSequence) {
+    Put("Code/Game.dll.bytes", "code 1");
+    Put("Art/bg.png", "art");
+    const auto first = Build("1");
+    Put("Code/Game.dll.bytes", "code 2");
+    Build("2");
+    const Snapshot before = Take(cdn());
+
+    RepublishOptions options{cdn(), "BasePackage", "1", "1-r3", std::nullopt, std::nullopt, std::nullopt};
+    const auto republished = RepublishPackage(options);
+    EXPECT_EQ(republished.manifest.Sequence(), 3u);
+    EXPECT_EQ(republished.manifest.PackageVersion(), "1-r3");
+    ExpectLiveVersionComplete();
+    const auto live = PackSys::ReadWholeFile(cdn() / "BasePackage.version");
+    EXPECT_EQ(std::string(live->begin(), live->end()), "1-r3");
+    ASSERT_EQ(republished.manifest.Bundles().size(), first.manifest.Bundles().size());
+    for (size_t i = 0; i < first.manifest.Bundles().size(); ++i)
+        EXPECT_EQ(republished.manifest.Bundles()[i].fileName, first.manifest.Bundles()[i].fileName);
+    // Nothing published was written again; a version is not republished under a published name.
+    const Snapshot after = Take(cdn());
+    for (const auto& [name, file] : before)
+        if (name != "BasePackage.version") {
+            EXPECT_EQ(after.at(name), file) << name;
+        }
+    EXPECT_THROW(RepublishPackage(options), Base::ArgumentException);
+    options.fromVersion = "0";
+    options.packageVersion = "1-r4";
+    EXPECT_THROW(RepublishPackage(options), Base::ArgumentException);
+}
+
 TEST_F(Publishing, EmptyFoldersAndNamesThatAreNotUtf8AreRefusedBeforeAnythingIsWritten) {
     fs::create_directories(assets());
     EXPECT_THROW(Build("1"), Base::ArgumentException);

@@ -13,6 +13,7 @@
 #include "platform/packages/Result.h"
 #include "platform/packages/Settings.h"
 #include "platform/packages/internal/CacheLock.h"
+#include "platform/packages/internal/ReleaseGuard.h"
 #include "platform/packages/internal/TransferWorker.h"
 #include "platform/packages/internal/VersionFile.h"
 
@@ -21,24 +22,30 @@ namespace PackSys {
 namespace {
 
 constexpr size_t MaxVersionFileSize = 1024;
-constexpr size_t MaxManifestFileSize = size_t{256} << 20;
+// A stored manifest is never larger than what it restores to, which the restoring service caps.
+constexpr size_t MaxManifestFileSize = size_t{64} << 20;
 
 template <class Op> std::shared_ptr<Op> NewOperation() {
     return std::shared_ptr<Op>(new Op());
 }
 
 using ManifestResult = Result<std::shared_ptr<const PackageManifest>>;
+using Keys = std::vector<Ed25519PublicKey>;
+
+int64_t UnixNow() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
 
 // Checks the signature of the stored bytes first, so nothing unsigned is even decompressed.
 ManifestResult ReadManifest(const std::vector<uint8_t>& file,
                             const std::optional<std::vector<uint8_t>>& signature,
-                            const std::shared_ptr<IManifestRestoreServices>& restore,
-                            const std::optional<Ed25519PublicKey>& key, const std::string& packageName,
-                            const std::string& version) {
-    if (key) {
+                            const std::shared_ptr<IManifestRestoreServices>& restore, const Keys& keys,
+                            const std::string& packageName, const std::string& version) {
+    if (!keys.empty()) {
         if (!signature) return Failure{"the manifest has no signature"};
-        if (!VerifyManifestSignature(file, *signature, *key))
-            return Failure{"the manifest signature is not valid"};
+        if (auto refused = CheckManifestSignature(file, *signature, keys); !refused.empty())
+            return Failure{refused};
     }
     try {
         auto manifest = std::make_shared<PackageManifest>(
@@ -52,15 +59,21 @@ ManifestResult ReadManifest(const std::vector<uint8_t>& file,
     }
 }
 
+// A manifest the server named passes the release guard before it is stored or made current.
+ManifestResult Guarded(const ReleaseGuard& guard, ManifestResult result) {
+    if (!result) return result;
+    if (auto refused = guard.Accept(**result, UnixNow()); !refused.empty()) return Failure{refused};
+    return result;
+}
+
 ManifestResult ReadManifestFile(const std::filesystem::path& path,
-                                const std::shared_ptr<IManifestRestoreServices>& restore,
-                                const std::optional<Ed25519PublicKey>& key, const std::string& packageName,
-                                const std::string& version) {
+                                const std::shared_ptr<IManifestRestoreServices>& restore, const Keys& keys,
+                                const std::string& packageName, const std::string& version) {
     auto file = ReadWholeFile(path, MaxManifestFileSize);
     if (!file) return Failure{"no manifest at " + path.string()};
     std::optional<std::vector<uint8_t>> signature;
-    if (key) signature = ReadWholeFile(path.string() + SignatureSuffix, 1024);
-    auto result = ReadManifest(*file, signature, restore, key, packageName, version);
+    if (!keys.empty()) signature = ReadWholeFile(path.string() + SignatureSuffix, MaxSignatureFileSize);
+    auto result = ReadManifest(*file, signature, restore, keys, packageName, version);
     if (!result) return Failure{result.error() + " (" + path.string() + ")"};
     return result;
 }
@@ -118,7 +131,8 @@ AssetPackage::AssetPackage(std::string packageName, const Settings& settings)
     : packageName_(std::move(packageName)),
       defaultBuildinRoot_(settings.streamingAssetsPath / settings.rootFolderName / packageName_),
       defaultCacheRoot_(settings.persistentDataPath / settings.rootFolderName / packageName_) {
-    if (!settings.manifestPublicKey.empty()) publicKey_ = ParsePublicKey(settings.manifestPublicKey);
+    for (const auto& hex : settings.manifestPublicKeys)
+        if (auto key = ParsePublicKey(hex)) publicKeys_.push_back(*key);
 }
 
 AssetPackage::~AssetPackage() {
@@ -140,7 +154,7 @@ struct AssetPackage::LoadRequest {
     bool catalogDisabled;
     std::shared_ptr<IManifestRestoreServices> buildinRestore, cacheRestore;
     std::filesystem::path editorRoot, buildinRoot, cacheRoot;
-    std::optional<Ed25519PublicKey> key;
+    std::vector<Ed25519PublicKey> keys;
     std::string name;
 };
 
@@ -175,7 +189,7 @@ InitializationOperationPtr AssetPackage::InitializeAsync(const InitializeParamet
                         editorRoot_,
                         buildinRoot_,
                         cacheRoot_,
-                        publicKey_,
+                        publicKeys_,
                         packageName_};
     auto load = [self = shared_from_this(), op, request = std::move(request)] {
         BackgroundReader::Run([self, op, request] {
@@ -243,12 +257,12 @@ AssetPackage::Loaded AssetPackage::Load(const LoadRequest& request) {
 
 // The built-in manifest, the catalog of what is shipped and the bundles by name.
 void AssetPackage::LoadBuildin(const LoadRequest& request, Loaded& loaded) {
-    const auto& [buildinRoot, key, name] = std::tie(request.buildinRoot, request.key, request.name);
+    const auto& [buildinRoot, keys, name] = std::tie(request.buildinRoot, request.keys, request.name);
     std::error_code ec;
     auto state = std::make_shared<BuildinState>();
     if (auto version = ReadVersionFile(buildinRoot / VersionFileName(name))) {
         auto result = ReadManifestFile(buildinRoot / ManifestFileName(name, *version), request.buildinRestore,
-                                       key, name, *version);
+                                       keys, name, *version);
         if (result)
             state->manifest = *result;
         else
@@ -277,11 +291,11 @@ void AssetPackage::LoadBuildin(const LoadRequest& request, Loaded& loaded) {
 
 // The cache's index and the manifest it last made current (else the built-in one).
 void AssetPackage::LoadCache(const LoadRequest& request, Loaded& loaded) {
-    const auto& [cacheRoot, key, name] = std::tie(request.cacheRoot, request.key, request.name);
+    const auto& [cacheRoot, keys, name] = std::tie(request.cacheRoot, request.keys, request.name);
     loaded.cache = std::make_shared<CacheIndex>(cacheRoot / "bundles");
     if (auto current = ReadVersionFile(cacheRoot / VersionFileName(name))) {
         auto cached = ReadManifestFile(cacheRoot / "ManifestFiles" / ManifestFileName(name, *current),
-                                       request.cacheRestore, key, name, *current);
+                                       request.cacheRestore, keys, name, *current);
         if (cached)
             loaded.active = *cached;
         else if (loaded.buildin->manifest && loaded.buildin->manifest->PackageVersion() == *current)
@@ -386,12 +400,19 @@ UpdatePackageManifestOperationPtr AssetPackage::UpdatePackageManifestAsync(const
         finish(Failure{"not a valid package version: \"" + packageVersion + "\""});
         return op;
     }
-    if (active_ && active_->PackageVersion() == packageVersion) {
-        finish(ManifestResult(active_));
+    const bool current = active_ && active_->PackageVersion() == packageVersion;
+    if (mode_ != PlayMode::Host) {
+        if (current)
+            finish(ManifestResult(active_));
+        else
+            ReadLocalManifest(packageVersion, finish);
         return op;
     }
-    if (mode_ != PlayMode::Host) {
-        ReadLocalManifest(packageVersion, finish);
+    // What the server names passes the release guard, also the manifest in use: a server that keeps
+    // offering it past its expiry is refused.
+    ReleaseGuard guard(cacheRoot_ / ReleaseGuard::RecordFileName(packageName_), buildinState_->manifest);
+    if (current) {
+        BackgroundReader::Run([finish, guard, active = active_] { finish(Guarded(guard, active)); });
         return op;
     }
     // From here on the new manifest is read on a background thread, where its cached bundles are verified.
@@ -400,29 +421,32 @@ UpdatePackageManifestOperationPtr AssetPackage::UpdatePackageManifestAsync(const
         finish(std::move(result));
     };
     if (buildinState_->manifest && buildinState_->manifest->PackageVersion() == packageVersion)
-        UseBuildinManifest(packageVersion, readyToUse);
+        UseBuildinManifest(packageVersion, guard, readyToUse);
     else
-        FetchManifest(packageVersion, timeout, readyToUse);
+        FetchManifest(packageVersion, timeout, guard, readyToUse);
     return op;
 }
 
 // Editor and offline play: the manifest file next to the package's version file.
 void AssetPackage::ReadLocalManifest(const std::string& packageVersion, const ManifestFinish& finish) {
     const std::string fileName = ManifestFileName(packageName_, packageVersion);
-    const auto key = publicKey_;
+    const auto keys = publicKeys_;
     auto path = (mode_ == PlayMode::EditorSimulate ? editorRoot_ : buildinRoot_) / fileName;
     auto restore =
         mode_ == PlayMode::EditorSimulate ? editor_->ManifestServices() : buildin_->ManifestServices();
-    BackgroundReader::Run([path, restore, key, finish, name = packageName_, packageVersion] {
-        finish(ReadManifestFile(path, restore, key, name, packageVersion));
+    BackgroundReader::Run([path, restore, keys, finish, name = packageName_, packageVersion] {
+        finish(ReadManifestFile(path, restore, keys, name, packageVersion));
     });
 }
 
 // Host play back on the shipped version: only the cache's version pointer changes.
-void AssetPackage::UseBuildinManifest(const std::string& packageVersion, const ManifestFinish& finish) {
+void AssetPackage::UseBuildinManifest(const std::string& packageVersion, const ReleaseGuard& guard,
+                                      const ManifestFinish& finish) {
     auto manifest = buildinState_->manifest;
     auto pointer = cacheRoot_ / VersionFileName(packageName_);
-    BackgroundReader::Run([manifest, pointer, finish, packageVersion] {
+    BackgroundReader::Run([manifest, pointer, guard, finish, packageVersion] {
+        auto accepted = Guarded(guard, manifest);
+        if (!accepted) return finish(accepted);
         std::string error = WriteFileAtomically(
             pointer, {reinterpret_cast<const uint8_t*>(packageVersion.data()), packageVersion.size()});
         finish(error.empty() ? ManifestResult(manifest) : Failure{error});
@@ -431,17 +455,17 @@ void AssetPackage::UseBuildinManifest(const std::string& packageVersion, const M
 
 // Host play: the stored copy when it still reads, else the signature and the manifest from the server,
 // stored before they are made current.
-void AssetPackage::FetchManifest(const std::string& packageVersion, int timeout,
+void AssetPackage::FetchManifest(const std::string& packageVersion, int timeout, const ReleaseGuard& guard,
                                  const ManifestFinish& finish) {
     const std::string fileName = ManifestFileName(packageName_, packageVersion);
-    const auto key = publicKey_;
+    const auto keys = publicKeys_;
     auto restore = cache_->ManifestServices();
     auto stored = cacheRoot_ / "ManifestFiles" / fileName;
     auto pointer = cacheRoot_ / VersionFileName(packageName_);
     std::vector<std::string> urls = {cache_->RemoteServices()->GetRemoteMainURL(fileName),
                                      cache_->RemoteServices()->GetRemoteFallbackURL(fileName)};
     std::vector<std::string> signatureURLs;
-    if (key) {
+    if (!keys.empty()) {
         signatureURLs = {cache_->RemoteServices()->GetRemoteMainURL(fileName + SignatureSuffix),
                          cache_->RemoteServices()->GetRemoteFallbackURL(fileName + SignatureSuffix)};
     }
@@ -460,7 +484,8 @@ void AssetPackage::FetchManifest(const std::string& packageVersion, int timeout,
                 if (!result.ok) return finish(Failure{"the manifest cannot be downloaded: " + result.error});
                 auto file = std::make_shared<std::vector<uint8_t>>(std::move(result.body));
                 BackgroundReader::Run([=] {
-                    auto read = ReadManifest(*file, *signature, restore, key, name, packageVersion);
+                    auto read =
+                        Guarded(guard, ReadManifest(*file, *signature, restore, keys, name, packageVersion));
                     if (!read) return finish(read);
                     // The signature goes first: a stored manifest without its signature is not used.
                     std::string error;
@@ -472,8 +497,8 @@ void AssetPackage::FetchManifest(const std::string& packageVersion, int timeout,
                 });
             });
         };
-        if (!key) return fetchManifest();
-        FetchRequest request{signatureURLs, static_cast<double>(timeout), 1024};
+        if (keys.empty()) return fetchManifest();
+        FetchRequest request{signatureURLs, static_cast<double>(timeout), MaxSignatureFileSize};
         TransferWorker::Shared().Fetch(std::move(request), [=](FetchResult result) {
             if (!result.ok)
                 return finish(Failure{"the manifest signature cannot be downloaded: " + result.error});
@@ -484,8 +509,8 @@ void AssetPackage::FetchManifest(const std::string& packageVersion, int timeout,
     BackgroundReader::Run([=, name = packageName_] {
         std::error_code ec;
         if (std::filesystem::exists(stored, ec)) {
-            auto read = ReadManifestFile(stored, restore, key, name, packageVersion);
-            if (read) return finish(makeCurrent(std::move(read)));
+            auto read = ReadManifestFile(stored, restore, keys, name, packageVersion);
+            if (read) return finish(makeCurrent(Guarded(guard, std::move(read))));
             std::filesystem::remove(stored, ec);
         }
         download();

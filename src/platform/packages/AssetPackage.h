@@ -24,6 +24,7 @@
 namespace PackSys {
 
 class CacheIndex;
+class ReleaseGuard;
 struct Settings;
 class CacheLock;
 
@@ -46,9 +47,9 @@ public:
     PlayMode Mode() const { return mode_; }
     // The version of the manifest in use, empty while there is none.
     std::string GetPackageVersion() const;
-    // With a manifest key configured, a manifest is used only after its signature checked out.
-    bool RequiresSignedManifest() const { return publicKey_.has_value(); }
-    bool ManifestVerified() const { return publicKey_.has_value() && active_ != nullptr; }
+    // With manifest keys configured, a manifest is used only after its signature checked out.
+    bool RequiresSignedManifest() const { return !publicKeys_.empty(); }
+    bool ManifestVerified() const { return !publicKeys_.empty() && active_ != nullptr; }
 
     InitializationOperationPtr InitializeAsync(const InitializeParameters& parameters);
     // The newest version the package's source offers: the server's version file in host mode (with a
@@ -92,8 +93,10 @@ private:
     void Adopt(const InitializationOperationPtr& op, const Loaded& loaded);
     using ManifestFinish = std::function<void(Result<std::shared_ptr<const PackageManifest>>)>;
     void ReadLocalManifest(const std::string& packageVersion, const ManifestFinish& finish);
-    void UseBuildinManifest(const std::string& packageVersion, const ManifestFinish& finish);
-    void FetchManifest(const std::string& packageVersion, int timeout, const ManifestFinish& finish);
+    void UseBuildinManifest(const std::string& packageVersion, const ReleaseGuard& guard,
+                            const ManifestFinish& finish);
+    void FetchManifest(const std::string& packageVersion, int timeout, const ReleaseGuard& guard,
+                       const ManifestFinish& finish);
     bool Ready() const { return mode_ != PlayMode::None && initialized_; }
     void WaitForCache(const InitializationOperationPtr& op, std::function<void()> then);
     std::string NotReadyError() const;
@@ -107,7 +110,7 @@ private:
 
     std::string packageName_;
     std::filesystem::path defaultBuildinRoot_, defaultCacheRoot_;
-    std::optional<Ed25519PublicKey> publicKey_;
+    std::vector<Ed25519PublicKey> publicKeys_;
     PlayMode mode_ = PlayMode::None;
     bool initializing_ = false;
     bool initialized_ = false;

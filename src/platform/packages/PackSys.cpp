@@ -34,8 +34,10 @@ AssetPackage& DefaultPackage() {
 void Initialize(Settings settings) {
     auto& manager = TheManager();
     if (manager.settings) throw Base::InvalidOperationException("PackSys is already initialised");
-    if (!settings.manifestPublicKey.empty() && !ParsePublicKey(settings.manifestPublicKey))
-        throw Base::ArgumentException("the manifest public key must be 64 hex digits (a raw Ed25519 key)");
+    for (const auto& key : settings.manifestPublicKeys)
+        if (!ParsePublicKey(key))
+            throw Base::ArgumentException("the manifest public key \"" + key +
+                                          "\" is not 64 hex digits (a raw Ed25519 key)");
     if (settings.streamingAssetsPath.empty())
         settings.streamingAssetsPath = Engine::Application::streamingAssetsPath();
     if (settings.persistentDataPath.empty())

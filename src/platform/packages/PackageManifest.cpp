@@ -63,6 +63,27 @@ private:
     size_t position_ = 0;
 };
 
+// Members after the assets: each a name, a u32 byte length and that many bytes. A reader takes the names
+// it knows and steps over the others, so later writers can add members without breaking older readers.
+constexpr std::string_view SequenceMember = "sequence";
+constexpr std::string_view SignedAtMember = "signedAt";
+constexpr std::string_view ExpiresAtMember = "expiresAt";
+
+template <class T> void Member(Writer& w, std::string_view name, T value) {
+    w.Text(name);
+    w.Number<uint32_t>(sizeof(T));
+    w.Number<T>(value);
+}
+
+template <class T> T MemberNumber(std::string_view name, std::span<const uint8_t> value) {
+    if (value.size() != sizeof(T))
+        throw Base::FormatException("manifest member " + std::string(name) + " has the wrong size");
+    uint64_t number = 0;
+    for (size_t i = 0; i < sizeof(T); ++i)
+        number |= static_cast<uint64_t>(value[i]) << (8 * i);
+    return static_cast<T>(number);
+}
+
 std::string Quoted(std::string_view text) {
     return "\"" + std::string(text) + "\"";
 }
@@ -77,6 +98,12 @@ bool BundleInfo::HasAnyTag(std::span<const std::string> wanted) const {
 
 PackageManifest::PackageManifest(std::string packageName, std::string packageVersion)
     : packageName_(std::move(packageName)), packageVersion_(std::move(packageVersion)) {}
+
+void PackageManifest::SetRelease(uint64_t sequence, int64_t signedAt, std::optional<int64_t> expiresAt) {
+    sequence_ = sequence;
+    signedAt_ = signedAt;
+    expiresAt_ = expiresAt;
+}
 
 std::string_view PackageManifest::AssetAddress(size_t index) const {
     const auto& entry = assets_[index];
@@ -145,6 +172,9 @@ std::vector<uint8_t> PackageManifest::Serialize() const {
         w.Number<uint32_t>(assets_[i].bundle);
         w.Text(AssetAddress(i));
     }
+    Member<uint64_t>(w, SequenceMember, sequence_);
+    Member<int64_t>(w, SignedAtMember, signedAt_);
+    if (expiresAt_) Member<int64_t>(w, ExpiresAtMember, *expiresAt_);
     w.Number<uint64_t>(XXH3_64bits(w.out.data(), w.out.size()));
     return std::move(w.out);
 }
@@ -206,7 +236,19 @@ PackageManifest PackageManifest::Parse(std::span<const uint8_t> bytes) {
                                     static_cast<uint32_t>(address.size()), bundle});
         manifest.addresses_.append(address);
     }
-    if (r.Remaining() != 0) throw Base::FormatException("manifest has trailing bytes");
+    std::vector<std::string_view> seen;
+    while (r.Remaining() != 0) {
+        std::string_view member = r.Text();
+        auto size = r.Number<uint32_t>();
+        std::span<const uint8_t> value(r.Take(size), size);
+        if (std::find(seen.begin(), seen.end(), member) != seen.end())
+            throw Base::FormatException("manifest member " + std::string(member) + " appears twice");
+        seen.push_back(member);
+        if (member == SequenceMember) manifest.sequence_ = MemberNumber<uint64_t>(member, value);
+        if (member == SignedAtMember) manifest.signedAt_ = MemberNumber<int64_t>(member, value);
+        if (member == ExpiresAtMember) manifest.expiresAt_ = MemberNumber<int64_t>(member, value);
+    }
+    manifest.contentHash_ = Sha256::Of(bytes);
     return manifest;
 }
 

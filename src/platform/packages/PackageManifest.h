@@ -36,6 +36,15 @@ public:
     const std::string& PackageVersion() const { return packageVersion_; }
     const std::vector<BundleInfo>& Bundles() const { return bundles_; }
 
+    // Release facts, signed with the rest: the sequence only goes forward per package (0 for a manifest
+    // written before sequences existed), the signing time and an optional expiry, in Unix seconds.
+    uint64_t Sequence() const { return sequence_; }
+    int64_t SignedAt() const { return signedAt_; }
+    const std::optional<int64_t>& ExpiresAt() const { return expiresAt_; }
+    void SetRelease(uint64_t sequence, int64_t signedAt, std::optional<int64_t> expiresAt);
+    // SHA-256 of the manifest bytes it was parsed from (zero for a manifest being built).
+    const Sha256Digest& ContentHash() const { return contentHash_; }
+
     size_t AssetCount() const { return assets_.size(); }
     std::string_view AssetAddress(size_t index) const;
     uint32_t AssetBundle(size_t index) const { return assets_[index].bundle; }
@@ -61,6 +70,10 @@ private:
 
     std::string packageName_;
     std::string packageVersion_;
+    uint64_t sequence_ = 0;
+    int64_t signedAt_ = 0;
+    std::optional<int64_t> expiresAt_;
+    Sha256Digest contentHash_{};
     std::vector<BundleInfo> bundles_;
     std::string addresses_;
     mutable std::vector<AssetEntry> assets_;

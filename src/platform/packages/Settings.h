@@ -2,6 +2,7 @@
 // Where the asset-package manager keeps its packages, and the key their manifests are signed with.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/base/Export.h"
 
@@ -13,8 +14,9 @@ struct KX_API Settings {
     std::filesystem::path persistentDataPath;
     // The folder under both that holds the packages' built-in files and caches.
     std::string rootFolderName = "pks";
-    // Hex of a raw Ed25519 public key. When set, every manifest must carry a valid signature by it.
-    std::string manifestPublicKey;
+    // Hex of raw Ed25519 public keys. With any set, every manifest must carry a valid signature by one of
+    // them (several while signing moves from one key to the next).
+    std::vector<std::string> manifestPublicKeys;
 };
 
 } // namespace PackSys

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 
 #include "packaging/ManifestSigner.h"
+#include "platform/packages/ManifestSignature.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -73,25 +74,21 @@ TEST(Tools, KxPackInspectTellsWhetherAndByWhichKeyAManifestIsSigned) {
     };
     const std::string signedManifest = build("1.0.0", true);
     const std::string plainManifest = build("1.0.1", false);
-    const std::regex fingerprint("sha256:[0-9a-f]{16}");
+    const std::string signingId = PackSys::KeyIdText(*PackSys::ParsePublicKey(signingKey));
     const auto signatureLine = [](const std::string& output) {
         const auto at = output.find("signed: ");
         return at == std::string::npos ? std::string() : output.substr(at, output.find('\n', at) - at);
     };
 
     EXPECT_EQ(signatureLine(Tool("kx-pack", "inspect " + plainManifest).output), "signed: no");
-    EXPECT_TRUE(
-        signatureLine(Tool("kx-pack", "inspect " + signedManifest).output).starts_with("signed: yes ("));
-    const std::string verified =
-        signatureLine(Tool("kx-pack", "inspect " + signedManifest + " --public-key " + signingKey).output);
-    std::smatch match;
-    ASSERT_TRUE(std::regex_search(verified, match, fingerprint)) << verified;
-    EXPECT_EQ(verified, "signed: yes, verified with key " + match.str());
-    const std::string refused =
-        signatureLine(Tool("kx-pack", "inspect " + signedManifest + " --public-key " + other).output);
-    EXPECT_TRUE(refused.starts_with("signed: yes, but key sha256:")) << refused;
-    EXPECT_TRUE(refused.ends_with(" does not verify it")) << refused;
-    EXPECT_EQ(refused.find(match.str()), std::string::npos) << "another key, another fingerprint";
+    EXPECT_TRUE(signatureLine(Tool("kx-pack", "inspect " + signedManifest).output)
+                    .starts_with("signed: yes, by key " + signingId + ";"));
+    EXPECT_EQ(signatureLine(Tool("kx-pack", "inspect " + signedManifest + " --public-key " + signingKey).output),
+              "signed: yes, by key " + signingId + ", verified with key " + signingId);
+    const std::string otherId = PackSys::KeyIdText(*PackSys::ParsePublicKey(other));
+    EXPECT_NE(otherId, signingId);
+    EXPECT_EQ(signatureLine(Tool("kx-pack", "inspect " + signedManifest + " --public-key " + other).output),
+              "signed: yes, by key " + signingId + ", but key " + otherId + " does not verify it");
     EXPECT_EQ(Tool("kx-pack", "inspect " + signedManifest + " --public-key nothex").code, 1);
 }
 

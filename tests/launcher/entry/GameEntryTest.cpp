@@ -9,6 +9,7 @@
 #include "support/TestImages.h"
 #include "framework/core/EventSystem.h"
 #include "framework/core/KXEvent.h"
+#include "launcher/Config.h"
 #include "launcher/GameUpdate.h"
 #include "packaging/ManifestSigner.h"
 #include "packaging/PackageBuilder.h"
@@ -93,14 +94,16 @@ protected:
         KX::EventSystem<>::Default().AddListener(KX::KXEvent::OnUpdateTextChanged, statusListener);
     }
     ~GameEntryTest() override {
+        Config::SetInstance(std::nullopt);
         KX::EventSystem<>::Default().RemoveListener(KX::KXEvent::OnUpdateTextChanged, statusListener);
         PackSys::Destroy();
     }
 
-    // A package in the streaming assets, every bundle shipped, opened in offline play. With a signing key
-    // the app is configured with its public key; a tampered manifest has one byte changed after signing.
+    // A package in the streaming assets, every bundle shipped, opened in offline play: signed by the
+    // fixture's key and the app holding it, as an app is shipped, unless a test says otherwise. A
+    // tampered manifest has one byte changed after signing.
     std::shared_ptr<PackSys::AssetPackage> OpenPackage(const std::string& name, const Assets& assets,
-                                                       Signing signing = Signing::None, bool appHasKey = false) {
+                                                       Signing signing = Signing::Signed, bool appHasKey = true) {
         const auto folder = dataDir() / ("assets-" + name);
         std::filesystem::remove_all(folder);
         for (const auto& [address, bytes] : assets) {
@@ -116,8 +119,7 @@ protected:
         options.assetFolder = folder;
         options.streamingAssetsOutput = streamingAssets();
         options.packageVersion = "1";
-        const std::string key = ManifestSigner::GenerateKeyPem();
-        if (signing != Signing::None) options.signingKeyPem = key;
+        if (signing != Signing::None) options.signingKeyPem = signingKey;
         BuildPackage(description, options);
         if (signing == Signing::Tampered) {
             const auto manifest = streamingAssets() / "pks" / name / (name + "_1.manifest");
@@ -128,7 +130,7 @@ protected:
 
         if (!PackSys::IsInitialized()) {
             PackSys::Settings settings;
-            if (appHasKey) settings.manifestPublicKey = ManifestSigner(key).PublicKeyHex();
+            if (appHasKey) settings.manifestPublicKeys = {ManifestSigner(signingKey).PublicKeyHex()};
             PackSys::Initialize(settings);
         }
         auto package = PackSys::CreatePackage(name);
@@ -141,7 +143,7 @@ protected:
         return package;
     }
 
-    void OpenBasePackage(const Assets& assets, Signing signing = Signing::None, bool appHasKey = false) {
+    void OpenBasePackage(const Assets& assets, Signing signing = Signing::Signed, bool appHasKey = true) {
         launcher->basePackage = OpenPackage("BasePackage", assets, signing, appHasKey);
     }
 
@@ -167,6 +169,7 @@ protected:
         return uncaught.empty() ? KXTest::LogLine{} : uncaught.front();
     }
 
+    const std::string signingKey = ManifestSigner::GenerateKeyPem();
     EntryLauncher* launcher = nullptr;
     Engine::GameObject* eventSystem = nullptr;
     std::vector<std::string> statuses;
@@ -306,6 +309,38 @@ TEST_F(GameEntryTest, WithAKeyConfiguredOnlyAVerifiedManifestsCodeRuns) {
     OpenBasePackage(GameAssets(), Signing::Signed, true);
     Enter();
     EXPECT_EQ(statuses.size(), 1u);
+}
+
+TEST_F(GameEntryTest, WithoutAKeyPackageCodeRunsOnlyUnderTheDevelopmentSetting) {
+    OpenBasePackage(GameAssets(), Signing::None, false);
+    Enter();
+    const auto failure = EntryFailure();
+    EXPECT_NE(failure.message.find("the code of BasePackage is not run: the app has no manifest public key"),
+              std::string::npos)
+        << failure.message;
+    EXPECT_FALSE(log().Contains("TestMetaA loaded"));
+    EXPECT_TRUE(log().Messages(Engine::LogType::Warning).empty());
+
+    Config development;
+    development.allowUnsignedCode = true;
+    Config::SetInstance(development);
+    log().Clear();
+    Enter();
+    EXPECT_EQ(statuses, std::vector<std::string>{"bound: hello from the package"});
+    const auto warnings = log().Messages(Engine::LogType::Warning);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_TRUE(warnings[0].starts_with("allowUnsignedCode: the code of BasePackage runs unverified")) << warnings[0];
+}
+
+TEST_F(GameEntryTest, WithoutAKeyTheAppsOwnCodeFilesStillLoad) {
+    OpenBasePackage(GameAssets(), Signing::None, false);
+    WriteStreamingAsset("Bind.dll.bytes", ImageFile("TestBind.dll"));
+    auto own = launcher->LoadDllBytes(BindDll);
+    auto packaged = launcher->LoadDllBytes(GameDll);
+    ASSERT_TRUE(PumpUntil([&] { return own.IsCompleted() && packaged.IsCompleted(); }));
+    EXPECT_EQ(own.Result(), ImageFile("TestBind.dll"));
+    ASSERT_TRUE(packaged.IsFaulted());
+    EXPECT_THROW(packaged.Result(), Base::InvalidOperationException);
 }
 
 TEST_F(GameEntryTest, TheDemoGameRuns) {

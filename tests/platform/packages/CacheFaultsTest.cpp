@@ -165,8 +165,9 @@ std::string VersionFile(int version) {
     return RandomText(200'000, static_cast<uint32_t>(100 + version));
 }
 
-// One of the two processes of the test below: brings the package to every version in turn, a new
-// package each round, and fails on any download error.
+// One of the two processes of the test below: brings the package to every version in turn (one the
+// other process already went past is refused as a rollback), a new package each round, and fails on any
+// download error.
 TEST(CacheChild, UpdatesEveryVersion) {
     const char* root = std::getenv("KX_CACHE_CHILD_ROOT");
     const char* cdn = std::getenv("KX_CACHE_CHILD_CDN");
@@ -192,6 +193,14 @@ TEST(CacheChild, UpdatesEveryVersion) {
             ASSERT_EQ(init->Status(), OperationStatus::Succeed) << init->Error();
             auto update = package->UpdatePackageManifestAsync(std::to_string(round), 60);
             pump(update);
+            // The other process may have taken the cache past this version already; the cache then
+            // refuses to go back, which is all this round can show.
+            if (update->Status() != OperationStatus::Succeed &&
+                update->Error().find("refused as a rollback") != std::string::npos) {
+                package.reset();
+                PackSys::Destroy();
+                continue;
+            }
             ASSERT_EQ(update->Status(), OperationStatus::Succeed) << update->Error();
             auto downloader = package->CreateDownloader(10, 3, 60);
             downloader->SetDownloadErrorCallback([&](const PackSys::DownloadErrorData& e) {

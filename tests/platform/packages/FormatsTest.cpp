@@ -8,9 +8,11 @@
 #include <cstring>
 
 #include "packaging/BundleWriter.h"
+#include "packaging/ManifestSigner.h"
 #include "platform/base/Errors.h"
 #include "platform/packages/AssetBundle.h"
 #include "platform/packages/FileIO.h"
+#include "platform/packages/ManifestSignature.h"
 #include "platform/packages/PackageManifest.h"
 #include "platform/packages/PathRules.h"
 #include "platform/packages/internal/CacheIndex.h"
@@ -116,6 +118,55 @@ TEST(ManifestFormatTest, WellSealedButUnsafeContentIsRefused) {
     };
     for (const auto& c : cases)
         EXPECT_THROW(PackageManifest::Parse(c.bytes), Base::FormatException) << c.name;
+}
+
+TEST(ManifestFormatTest, ReleaseMembersRoundTripAndUnknownMembersAreSteppedOver) {
+    auto manifest = Sample();
+    manifest.SetRelease(42, 1'700'000'000, 1'700'086'400);
+    const auto bytes = manifest.Serialize();
+    const auto parsed = PackageManifest::Parse(bytes);
+    EXPECT_EQ(parsed.Sequence(), 42u);
+    EXPECT_EQ(parsed.SignedAt(), 1'700'000'000);
+    EXPECT_EQ(parsed.ExpiresAt(), 1'700'086'400);
+
+    // A member a later writer adds, before the checksum.
+    auto body = bytes;
+    body.resize(body.size() - 8);
+    auto withMember = [&](const std::string& name, std::vector<uint8_t> value) {
+        auto copy = body;
+        copy.push_back(static_cast<uint8_t>(name.size()));
+        copy.push_back(0);
+        copy.insert(copy.end(), name.begin(), name.end());
+        for (int i = 0; i < 4; ++i)
+            copy.push_back(static_cast<uint8_t>(value.size() >> (8 * i)));
+        copy.insert(copy.end(), value.begin(), value.end());
+        return Resealed(copy);
+    };
+    const auto later = PackageManifest::Parse(withMember("bundleDeltas", {1, 2, 3}));
+    EXPECT_EQ(later.Sequence(), 42u);
+    EXPECT_EQ(later.AssetCount(), 3u);
+    EXPECT_THROW(PackageManifest::Parse(withMember("sequence", std::vector<uint8_t>(8))), Base::FormatException);
+    body.resize(body.size() - (2 + 9 + 4 + 8)); // drop expiresAt, then add it with a wrong size
+    EXPECT_THROW(PackageManifest::Parse(withMember("expiresAt", {1, 2})), Base::FormatException);
+}
+
+TEST(SignatureFileTest, KeyIdsPickTheKeyAndTheOlderBareFormIsCheckedAgainstEveryKey) {
+    const ManifestSigner a(ManifestSigner::GenerateKeyPem()), b(ManifestSigner::GenerateKeyPem()),
+        c(ManifestSigner::GenerateKeyPem());
+    const auto key = [](const ManifestSigner& s) { return *PackSys::ParsePublicKey(s.PublicKeyHex()); };
+    const std::vector<PackSys::Ed25519PublicKey> accepted{key(a), key(b)};
+    const std::vector<uint8_t> manifest{1, 2, 3};
+    EXPECT_EQ(PackSys::CheckManifestSignature(manifest, b.SignatureFile(manifest), accepted), "");
+    EXPECT_EQ(PackSys::CheckManifestSignature(manifest, c.SignatureFile(manifest), accepted),
+              "the manifest is signed with key " + c.KeyIdText() + ", which the app does not accept");
+    const auto bare = b.Sign(manifest);
+    EXPECT_EQ(PackSys::CheckManifestSignature(manifest, bare, accepted), "");
+    EXPECT_EQ(PackSys::CheckManifestSignature(manifest, c.Sign(manifest), accepted),
+              "the manifest signature is not valid");
+    auto cut = b.SignatureFile(manifest);
+    cut.pop_back();
+    EXPECT_EQ(PackSys::CheckManifestSignature(manifest, cut, accepted),
+              "the manifest signature file is not a signature");
 }
 
 TEST(PathRulesTest, NamesThatCouldLeaveTheirRootAreRefused) {

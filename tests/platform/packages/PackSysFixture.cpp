@@ -71,7 +71,7 @@ BuildResult PackSysFixture::BuildCdn(const std::string& version, const AssetFile
 
 void PackSysFixture::StartPackSys(const std::string& publicKey) {
     PackSys::Settings settings;
-    settings.manifestPublicKey = publicKey;
+    if (!publicKey.empty()) settings.manifestPublicKeys = {publicKey};
     PackSys::Initialize(settings);
 }
 
