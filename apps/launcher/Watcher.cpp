@@ -115,7 +115,8 @@ bool Watcher::Look(const GameUpdate& launcher) {
         progress_->CurrentDownloadBytes == progress_->TotalDownloadBytes)
         Close();
     bool changed = false;
-    if (launcher.labUpdate) {
+    // After a failed entry nothing more happens: its error stays the last line, whatever the label shows late.
+    if (launcher.labUpdate && !(entryEnded_ && launcher.GameEntryError())) {
         const std::string shown = launcher.labUpdate->LabelText();
         if (!labelSeen_ || shown != label_) {
             labelSeen_ = true;

@@ -11,6 +11,7 @@
 
 #include "LauncherProcess.h"
 #include "OnlineFlow.h"
+#include "packaging/ManifestSigner.h"
 #include "support/NginxProcess.h"
 
 using KXTest::LauncherProcess;
@@ -21,12 +22,14 @@ namespace {
 
 class LauncherAppTest : public KXTest::OnlineFlowFixture {
 protected:
+    LauncherAppTest() { signingKeyPem = ManifestSigner::GenerateKeyPem(); }
     std::vector<std::string> Arguments(const std::filesystem::path& data,
                                        std::vector<std::string> extra) const {
         std::vector<std::string> arguments = {"--streaming-assets", streamingAssets().string(),
                                               "--persistent-data",  data.string(),
                                               "--identifier",       "com.kx.test",
-                                              "--app-version",      "2.3.4"};
+                                              "--app-version",      "2.3.4",
+                                              "--manifest-public-key", ManifestSigner(*signingKeyPem).PublicKeyHex()};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         return arguments;
     }
@@ -231,7 +234,7 @@ TEST_F(LauncherAppTest, EachExitCodeEndsWithTheLineThatTellsWhy) {
         {"no answer", online, {"--network", "mobile"}, 4, waitingForAnswer},
         {"no network", online, {"--network", "none", "--seconds", "2"}, 4, "still waiting: for a network"},
         {"entry failed offline", R"({"resType":4})", {"--network", "wifi"}, 5,
-         "game entry failed: IOException: "},
+         "game entry failed: "},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const auto& c = cases[i];

@@ -81,6 +81,7 @@ BuildResult LauncherSceneFixture::Publish(const std::string& package, const Asse
     options.packageVersion = version;
     if (toCdn) options.cdnOutput = cdnFolder();
     if (toStreaming) options.streamingAssetsOutput = streamingAssets();
+    options.signingKeyPem = signingKeyPem;
     return BuildPackage(description, options);
 }
 

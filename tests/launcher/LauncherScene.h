@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,8 @@ protected:
     BuildResult Publish(const std::string& package, const AssetFiles& assets, std::vector<BundleRule> rules,
                         const std::string& version, bool toCdn = true, bool toStreaming = false);
     std::filesystem::path cdnFolder() const { return dataDir() / "cdn"; }
+    // Published manifests are signed with it when set.
+    std::optional<std::string> signingKeyPem;
 
     // The SDK reports sent so far, as "<eventType>".
     std::vector<std::string> Reports() const;

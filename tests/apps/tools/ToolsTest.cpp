@@ -74,7 +74,7 @@ TEST(Tools, KxPackInspectTellsWhetherAndByWhichKeyAManifestIsSigned) {
     };
     const std::string signedManifest = build("1.0.0", true);
     const std::string plainManifest = build("1.0.1", false);
-    const std::string signingId = PackSys::KeyIdText(*PackSys::ParsePublicKey(signingKey));
+    const std::string signingId = PackSys::KeyIdText(PackSys::KeyIdOf(*PackSys::ParsePublicKey(signingKey)));
     const auto signatureLine = [](const std::string& output) {
         const auto at = output.find("signed: ");
         return at == std::string::npos ? std::string() : output.substr(at, output.find('\n', at) - at);
@@ -85,7 +85,7 @@ TEST(Tools, KxPackInspectTellsWhetherAndByWhichKeyAManifestIsSigned) {
                     .starts_with("signed: yes, by key " + signingId + ";"));
     EXPECT_EQ(signatureLine(Tool("kx-pack", "inspect " + signedManifest + " --public-key " + signingKey).output),
               "signed: yes, by key " + signingId + ", verified with key " + signingId);
-    const std::string otherId = PackSys::KeyIdText(*PackSys::ParsePublicKey(other));
+    const std::string otherId = PackSys::KeyIdText(PackSys::KeyIdOf(*PackSys::ParsePublicKey(other)));
     EXPECT_NE(otherId, signingId);
     EXPECT_EQ(signatureLine(Tool("kx-pack", "inspect " + signedManifest + " --public-key " + other).output),
               "signed: yes, by key " + signingId + ", but key " + otherId + " does not verify it");
