@@ -2,13 +2,13 @@
 // Keeps at most one of its boxes on: switching one on switches the others off.
 #include <vector>
 
-#include "framework/ui/UICheckBox.h"
 #include "platform/base/Export.h"
 #include "platform/engine/core/Behaviour.h"
 #include "platform/engine/core/Object.h"
 
 namespace KX {
 
+class UICheckBox;
 
 class KX_API CheckBoxGroup : public Engine::Behaviour {
 public:
@@ -25,7 +25,7 @@ public:
 private:
     friend class UICheckBox;
 
-    void SaveChecked(UICheckBox* checkBox) { lastChecked = checkBox; }
+    void SaveChecked(UICheckBox* checkBox);
     bool Contains(const UICheckBox* checkBox) const;
 
     std::vector<Engine::Ref<UICheckBox>> lstCheckBoxs;
