@@ -53,10 +53,3 @@ function(kx_install)
     configure_file(${PROJECT_SOURCE_DIR}/cmake/install/kx.pc.in ${PROJECT_BINARY_DIR}/install/kx.pc @ONLY)
     install(FILES ${PROJECT_BINARY_DIR}/install/kx.pc DESTINATION ${pc_dir})
 endfunction()
-
-# docs/new-game.md, step by step, against this build installed into a temporary prefix.
-function(kx_add_install_tests)
-    add_test(NAME test-new-game COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/new_game.sh
-                                        ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
-    set_tests_properties(test-new-game PROPERTIES TIMEOUT 600)
-endfunction()

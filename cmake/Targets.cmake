@@ -134,3 +134,15 @@ function(kx_add_checks)
         add_test(NAME ${name} COMMAND Python3::Interpreter ${file} ${arguments})
     endforeach()
 endfunction()
+
+# Tests that drive the installed SDK or the demo script end to end: tests/scripts/NAME.sh -> test-NAME,
+# run with the source and the build folder.
+function(kx_add_script_tests)
+    file(GLOB scripts CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/scripts/*.sh)
+    foreach(file ${scripts})
+        get_filename_component(name ${file} NAME_WE)
+        string(REPLACE "_" "-" name "test-${name}")
+        add_test(NAME ${name} COMMAND bash ${file} ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+        set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+    endforeach()
+endfunction()

@@ -24,6 +24,9 @@ struct KX_API BuildOptions {
     // Overrides the description's version.
     std::string packageVersion;
     std::optional<std::string> signingKeyPem;
+    // Ship every bundle the game entry needs with the app as well: those tagged "buildin", which the
+    // launcher otherwise fetches before the entry. The offline road, which fetches nothing, needs this.
+    bool buildinEntry = false;
 };
 
 struct KX_API BuildResult {
