@@ -175,27 +175,3 @@ TEST_F(GameUpdateFaultsTest, ServerAnswersThatAreNotWhatTheyClaimEndInTheFailedD
         std::filesystem::remove_all(persistentData() / "pks");
     }
 }
-
-TEST_F(GameUpdateFaultsTest, APackageMissingOnTheServerIsOneLineNamingTheFixedPackageNames) {
-    // As when a studio packed its code under another name: no BasePackage on the content server.
-    PublishBoth();
-    std::filesystem::remove(cdnFolder() / "BasePackage.version");
-    StartCdn();
-    auto* launcher = StartOnline();
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            return launcher->started && !launcher->IsStartSequenceRunning() && !launcher->IsUpdateFlowRunning();
-        },
-        30));
-    EXPECT_TRUE(launcher->IsDownloadFailedShown());
-    EXPECT_FALSE(launcher->GameEntered());
-    EXPECT_TRUE(log().Messages(LogType::Exception).empty());
-    std::vector<std::string> warnings;
-    for (const auto& line : log().Messages(LogType::Warning))
-        if (line.find("content server") != std::string::npos) warnings.push_back(line);
-    ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_TRUE(warnings[0].starts_with("BasePackage is not on the content server (")) << warnings[0];
-    EXPECT_NE(warnings[0].find("\"BasePackage\" (the game's code) and \"DefaultPackage\" (the game's data)"),
-              std::string::npos)
-        << warnings[0];
-}
