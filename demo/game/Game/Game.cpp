@@ -1,8 +1,9 @@
 // The demo game: what a studio's own Game image starts from. The launcher finds the type "Game", reads
 // its "Instance" and calls RegisterModulesAsync with "BasePackage"; from then on the game owns the app.
-// Its screen: a title, the item table in a recycling list, a joystick that moves the hero, and a spark
-// turned by an effect animation.
+// Its screen: a title, the item table in a recycling list, a joystick that moves the hero, and a coin
+// turned by a frame animation.
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,9 @@
 #include "platform/engine/core/GameObject.h"
 #include "platform/engine/core/SceneManager.h"
 #include "platform/engine/core/Transform.h"
+#include "platform/engine/render/Resources.h"
+#include "platform/engine/render/Sprite.h"
+#include "platform/engine/render/Texture2D.h"
 #include "platform/engine/text/TextLabel.h"
 #include "platform/engine/ui/RectTransform.h"
 #include "platform/engine/time/Time.h"
@@ -41,6 +45,35 @@ public:
     KX::Timer timer;
     void Update() override { timer.OnUpdate(Engine::Time::deltaTime()); }
 };
+
+constexpr int CoinFrames = 8;
+
+// The frames of a turning coin, drawn here rather than shipped: an ellipse that narrows and widens again,
+// at "game/coin_0" ... "game/coin_7" for the scene's UIAnimation.
+void AddCoinFrames() {
+    constexpr int size = 64;
+    for (int frame = 0; frame < CoinFrames; ++frame) {
+        const float width = std::max(0.12f, std::abs(std::cos(3.14159265f * frame / CoinFrames)));
+        auto texture = std::make_shared<Engine::Texture2D>(size, size);
+        auto& pixels = texture->pixels();
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const float dx = (x + 0.5f - size / 2.0f) / (size / 2.0f * width);
+                const float dy = (y + 0.5f - size / 2.0f) / (size / 2.0f);
+                const float r2 = dx * dx + dy * dy;
+                if (r2 > 1.0f) continue;
+                std::uint8_t* p = &pixels[static_cast<size_t>(y * size + x) * 4];
+                const bool rim = r2 > 0.7f;
+                p[0] = 255;
+                p[1] = rim ? 170 : 215;
+                p[2] = rim ? 40 : 80;
+                p[3] = 255;
+            }
+        Engine::Resources::Add<Engine::Sprite>(
+            "game/coin_" + std::to_string(frame),
+            Engine::Sprite::Create(texture, Engine::Rect(0, 0, size, size)));
+    }
+}
 
 // Moves the hero across its field as the joystick points, at `speed` pixels a second.
 class HeroMover : public Engine::Behaviour {
@@ -88,6 +121,7 @@ public:
         Bind::ShowStatus("加载场景");
         const std::string scene = (co_await LoadAsset(MainScenePath))->text();
         KX::EffectComponents::Register();
+        AddCoinFrames();
         Engine::SceneManager::RegisterScene("Main", [this, scene](Engine::Scene&) {
             Engine::SceneFile::LoadText(scene);
             ShowScreen();

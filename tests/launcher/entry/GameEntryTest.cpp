@@ -356,7 +356,7 @@ TEST_F(DemoGameTest, TheDemoGameRuns) {
 }
 
 // What the player sees after the entry: the title, one row per item of the table, the hero with its
-// turning spark on the field, and the joystick.
+// turning coin on the field, and the joystick.
 TEST_F(DemoGameTest, TheDemoGameDrawsItsOwnScreen) {
     EnterDemoGame();
     StepFrames(30);
