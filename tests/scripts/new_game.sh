@@ -9,6 +9,20 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/kx-new-game.XXXXXX")
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 
 cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null
+fail() { echo "new-game: $1"; exit 1; }
+
+# The installed SDK itself: public headers only, the versioned soname, kx.pc.
+prefix="$work/prefix"
+internal=$(find "$prefix/include" -path '*/internal/*' -print -quit)
+[[ -z "$internal" ]] || fail "an internal header is installed: $internal"
+soname=$(objdump -p "$prefix/lib/libkx.so" | awk '$1 == "SONAME" { print $2 }')
+[[ "$soname" == libkx.so.0 ]] || fail "libkx.so has the soname '$soname', not libkx.so.0"
+[[ "$(readlink "$prefix/lib/libkx.so.0")" == libkx.so.0.*.* ]] || fail "libkx.so.0 does not name libkx.so.0.N.M"
+echo '#include "framework/core/Timer.h"
+int main() { KX::Timer timer; timer.Once(1.0f, [] {}); }' >"$work/timer.cpp"
+# shellcheck disable=SC2046
+c++ "$work/timer.cpp" -o "$work/timer" $(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs kx) \
+    >"$work/pkg-config.log" 2>&1 || { cat "$work/pkg-config.log"; fail "a program built with kx.pc's flags does not build"; }
 steps=$(awk '/^```sh$/ { inside = 1; next } /^```/ { inside = 0 } inside' "$source_dir/docs/new-game.md")
 [[ -n "$steps" ]] || { echo "new-game: docs/new-game.md has no sh steps" >&2; exit 1; }
 
@@ -18,9 +32,5 @@ set +e
 bash -euo pipefail -c "$steps" >"$work/steps.log" 2>&1
 status=$?
 set -e
-if ((status != 0)); then
-    cat "$work/steps.log"
-    echo "new-game: the steps of docs/new-game.md failed with exit code $status"
-    exit 1
-fi
+((status == 0)) || { cat "$work/steps.log"; fail "the steps of docs/new-game.md failed with exit code $status"; }
 grep "Starter game running" "$work/steps.log"
