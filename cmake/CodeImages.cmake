@@ -1,10 +1,11 @@
 # Hot-update code images: shared libraries that link against libkx and are loaded from their bytes.
 # Each lands in <build>/images/ as NAME.dll (stripped of debug sections) and NAME.pdb (the separate debug
 # file), away from every library search path, so an image is never found on disk by its name.
+# The same file is installed with KXConfig.cmake, so a game built against an installed KX uses it as is.
 function(kx_add_code_image name)
     cmake_parse_arguments(IMAGE "" "" "SOURCES;LINKS" ${ARGN})
     add_library(${name} SHARED ${IMAGE_SOURCES})
-    target_link_libraries(${name} PRIVATE kx ${IMAGE_LINKS})
+    target_link_libraries(${name} PRIVATE KX::kx ${IMAGE_LINKS})
     set(dir ${PROJECT_BINARY_DIR}/images)
     set_target_properties(${name} PROPERTIES
         LIBRARY_OUTPUT_DIRECTORY ${dir}/lib
@@ -17,7 +18,10 @@ function(kx_add_code_image name)
     if(NOT (KX_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang"))
         target_link_options(${name} PRIVATE -Wl,-z,defs)
     endif()
-    kx_warnings(${name})
+    # KX's own warning rules, where this is KX's own build.
+    if(COMMAND kx_warnings)
+        kx_warnings(${name})
+    endif()
     add_custom_command(TARGET ${name} POST_BUILD
         COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:${name}> ${dir}/${name}.pdb
         COMMAND ${CMAKE_OBJCOPY} --strip-debug $<TARGET_FILE:${name}> ${dir}/${name}.dll

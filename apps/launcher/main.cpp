@@ -109,7 +109,11 @@ int main(int argc, char** argv) {
     Engine::ApplicationSettings settings;
     std::string streamingAssets = "StreamingAssets";
     std::string persistentData;
+    // Beside bin/ in a build folder; share/kx/scenes in an installed KX.
     std::string scenes = (ProgramFolder().parent_path() / "scenes").string();
+    if (const auto installed = ProgramFolder().parent_path() / "share/kx/scenes";
+        !std::filesystem::is_directory(scenes) && std::filesystem::is_directory(installed))
+        scenes = installed.string();
     std::string sprites = (ProgramFolder().parent_path() / "sprites").string();
     std::string network;
     std::string onMobileData;

@@ -116,6 +116,9 @@ int main(int argc, char** argv) {
     build->add_option("--streaming-assets", options.streamingAssetsOutput,
                       "the app's streaming assets folder");
     build->add_option("--editor", options.editorOutput, "editor-simulation package root");
+    build->add_flag("--buildin-entry", options.buildinEntry,
+                    "also ship every bundle tagged \"buildin\" (everything the game entry needs) in "
+                    "--streaming-assets: what the offline road needs");
     build->add_option("--key", keyFile, "Ed25519 private key (PEM) to sign the manifests with");
     build->add_option("--valid-for", options.validForDays,
                       "days after signing at which the app refuses the manifest (republish before then)")

@@ -22,6 +22,17 @@ std::vector<std::string> gManifestPublicKeys;
 using PackSys::FileSystemParameters;
 using PackSys::OperationStatus;
 
+// The content server has no version file for a package the launcher asks for by its fixed name: a
+// setup fault with one explanation, told in one line rather than as a failure with a stack.
+class MissingPackageException : public Base::Exception {
+public:
+    MissingPackageException(const std::string& name, const std::string& error)
+        : Exception(name + " is not on the content server (" + error +
+                    "). The launcher asks for two packages by fixed names: \"" + BasePackageName +
+                    "\" (the game's code) and \"" + DefaultPackageName +
+                    "\" (the game's data); pack the game's packages under these names.") {}
+};
+
 } // namespace
 
 bool GameUpdate::IsReady() {
@@ -74,6 +85,10 @@ Engine::Coroutine GameUpdate::UpdateFlow() {
     } catch (const Base::OperationCanceledException& e) {
         SetIsReady(false);
         Engine::Debug::LogWarning(std::string("资源更新已取消：") + e.what());
+    } catch (const MissingPackageException& e) {
+        SetIsReady(false);
+        ShowDownloadFailed();
+        Engine::Debug::LogWarning(e.what());
     } catch (const std::exception& e) {
         SetIsReady(false);
         ShowDownloadFailed();
@@ -108,6 +123,8 @@ Engine::Coroutine GameUpdate::UpdatePackageManifest(std::shared_ptr<PackSys::Ass
     co_await version;
     if (version->Status() != OperationStatus::Succeed) {
         ShowDownloadFailed();
+        if (version->Error().find("HTTP status 404") != std::string::npos)
+            throw MissingPackageException(assetPackage->PackageName(), version->Error());
         throw Base::Exception("Request package version failed: " + version->Error());
     }
     auto update = assetPackage->UpdatePackageManifestAsync(version->PackageVersion(), PackSysTimeout);

@@ -26,6 +26,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The tag of the bundles the launcher fetches before the game entry.
+constexpr const char* EntryTag = "buildin";
+
 std::span<const uint8_t> AsBytes(const std::string& text) {
     return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
@@ -175,11 +178,15 @@ BuildResult BuildPackage(const PackageDescription& description, const BuildOptio
         // everything it names.
         std::vector<uint8_t> signature;
         if (signer) signature = signer->SignatureFile(compressed);
+        auto shipsWithApp = [&](const BundleRule& rule) {
+            return rule.buildin ||
+                   (options.buildinEntry && std::ranges::find(rule.tags, EntryTag) != rule.tags.end());
+        };
         auto writePackage = [&](OutputFolder& out, bool onlyBuildin) {
             out.ExpectPublishable(manifestFile, compressed);
             if (signer) out.ExpectPublishable(manifestFile + PackSys::SignatureSuffix, signature);
             for (const auto& bundle : bundles)
-                if (!onlyBuildin || bundle.rule->buildin)
+                if (!onlyBuildin || shipsWithApp(*bundle.rule))
                     out.Bundle(bundle.info.fileName, bundle.staged, bundle.info.fileSize, bundle.info.fileHash);
             WriteManifest(out, manifestFile, compressed, signer);
             out.Replace(versionFile, AsBytes(version));
@@ -188,7 +195,7 @@ BuildResult BuildPackage(const PackageDescription& description, const BuildOptio
         if (builtin) {
             BuildinFileManifest catalog;
             for (const auto& bundle : bundles)
-                if (bundle.rule->buildin) catalog.BuildinFiles.push_back(bundle.info.fileName);
+                if (shipsWithApp(*bundle.rule)) catalog.BuildinFiles.push_back(bundle.info.fileName);
             builtin->Bytes(PackSys::AssetPackage::CatalogFileName, AsBytes(nlohmann::json(catalog).dump(2)));
             writePackage(*builtin, true);
         }

@@ -30,6 +30,9 @@ struct KX_API BuildOptions {
     std::optional<int> validForDays;
     // Unix seconds; default: now.
     std::optional<int64_t> signedAt;
+    // Ship every bundle the game entry needs with the app as well: those tagged "buildin", which the
+    // launcher otherwise fetches before the entry. The offline road, which fetches nothing, needs this.
+    bool buildinEntry = false;
 };
 
 struct KX_API BuildResult {

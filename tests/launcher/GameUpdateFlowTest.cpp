@@ -165,9 +165,17 @@ TEST_F(GameUpdateFlowTest, VersionRequestFailureShowsTheFailedDialogAndStops) {
     EXPECT_FALSE(launcher->GameEntered());
     EXPECT_FALSE(GameUpdate::IsReady());
     EXPECT_EQ(PackSys::GetPackage("DefaultPackage"), nullptr);
-    const auto errors = log().Messages(LogType::Exception);
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_TRUE(errors[0].starts_with("Exception: Request package version failed: ")) << errors[0];
+    // Nothing is published, so the server has no BasePackage: one line that names the launcher's fixed
+    // package names, no exception with a stack (other version failures: GameUpdateFaultsTest).
+    EXPECT_TRUE(log().Messages(LogType::Exception).empty());
+    std::vector<std::string> missing;
+    for (const auto& line : log().Messages(LogType::Warning))
+        if (line.find("content server") != std::string::npos) missing.push_back(line);
+    ASSERT_EQ(missing.size(), 1u);
+    EXPECT_TRUE(missing[0].starts_with("BasePackage is not on the content server (")) << missing[0];
+    EXPECT_NE(missing[0].find("\"BasePackage\" (the game's code) and \"DefaultPackage\" (the game's data)"),
+              std::string::npos)
+        << missing[0];
     EXPECT_EQ(launcher->labUpdate->LabelText(), "加载中 40%");
 }
 

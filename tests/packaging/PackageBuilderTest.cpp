@@ -3,6 +3,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 #include "packaging/ManifestSigner.h"
 #include "packaging/PackageBuilder.h"
 #include "packaging/StreamingAssetsDefine.h"
@@ -96,6 +98,39 @@ TEST_F(PackageBuilderTest, WritesCdnBuiltinAndEditorOutputs) {
     EXPECT_EQ(Text(dir.path() / "editor/Assets/ResourcesAB/AOTAssembly/allaot.txt"), "a|b");
     EXPECT_EQ(*PackSys::ReadWholeFile(dir.path() / "editor/Assets/ResourcesAB/Code/Game.dll.bytes"),
               expected);
+}
+
+TEST_F(PackageBuilderTest, EverythingTheEntryNeedsShipsWithTheAppWhenAsked) {
+    const auto description = PackageDescription::Parse(R"({
+        "package": "DefaultPackage", "version": "1",
+        "bundles": [
+            {"name": "config", "assets": ["Assets/Config/"], "tags": ["buildin"], "buildin": true},
+            {"name": "game", "assets": ["Assets/ResourcesAB/"], "tags": ["buildin"]},
+            {"name": "levels", "assets": ["Assets/Levels/"]}
+        ]})");
+    Put("Assets/Config/a.bytes", "a");
+    Put("Assets/ResourcesAB/Scenes/Main.json", "{}");
+    Put("Assets/Levels/one.bytes", "1");
+    for (const bool entry : {false, true}) {
+        SCOPED_TRACE(entry ? "--buildin-entry" : "marked bundles only");
+        BuildOptions options;
+        options.assetFolder = assets();
+        options.streamingAssetsOutput = dir.path() / (entry ? "entry" : "marked");
+        options.buildinEntry = entry;
+        const auto result = BuildPackage(description, options);
+        std::vector<std::string> expected;
+        for (const auto& bundle : result.manifest.Bundles())
+            if (bundle.fileName.starts_with("config_") || (entry && bundle.fileName.starts_with("game_")))
+                expected.push_back(bundle.fileName);
+        const fs::path buildin =
+            options.streamingAssetsOutput / StreamingAssetsDefine::RootFolderName / "DefaultPackage";
+        const auto catalog = nlohmann::json::parse(Text(buildin / "BuildinCatalog.json"));
+        EXPECT_EQ(catalog["BuildinFiles"].get<std::vector<std::string>>(), expected);
+        for (const auto& bundle : result.manifest.Bundles())
+            EXPECT_EQ(fs::exists(buildin / bundle.fileName),
+                      std::ranges::find(expected, bundle.fileName) != expected.end())
+                << bundle.fileName;
+    }
 }
 
 TEST_F(PackageBuilderTest, SignsEveryManifestItWrites) {

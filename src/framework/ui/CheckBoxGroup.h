@@ -25,7 +25,7 @@ public:
 private:
     friend class UICheckBox;
 
-    void SaveChecked(UICheckBox* checkBox) { lastChecked = checkBox; }
+    void SaveChecked(UICheckBox* checkBox);
     bool Contains(const UICheckBox* checkBox) const;
 
     std::vector<Engine::Ref<UICheckBox>> lstCheckBoxs;

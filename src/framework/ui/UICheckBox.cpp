@@ -65,6 +65,10 @@ void UICheckBox::UpdateLook() {
 }
 
 // The group keeps its boxes and switches them; it lives here because it and the box drive each other.
+void CheckBoxGroup::SaveChecked(UICheckBox* checkBox) {
+    lastChecked = checkBox;
+}
+
 bool CheckBoxGroup::Contains(const UICheckBox* checkBox) const {
     return std::any_of(lstCheckBoxs.begin(), lstCheckBoxs.end(),
                        [checkBox](const auto& box) { return box.get() == checkBox; });

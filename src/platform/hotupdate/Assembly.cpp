@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <cstring>
 #include <mutex>
 
 #include "platform/base/StackTrace.h"
@@ -35,6 +36,26 @@ void NameFrames(const std::string& name, const detail::SharedObject& object, std
     });
 }
 
+// The interface version the image was built against, from its note, refused unless it is this library's.
+// Read from the bytes: the loader would run the image's constructors before any symbol could be asked.
+void CheckInterfaceVersion(const std::string& name, std::span<const uint8_t> image) {
+    if (std::string problem = detail::CheckSharedObject(image); !problem.empty())
+        throw BadImageFormatException(name + ": " + problem);
+    const auto note = detail::FindNote(image, InterfaceNoteOwner, InterfaceNoteType);
+    if (!note || note->size() != sizeof(uint32_t))
+        throw BadImageFormatException(
+            fmt::format("{}: the image has no registration entry {} with its libkx interface version (this "
+                        "libkx has interface {}); declare it with KX_HOTUPDATE_ENTRY",
+                        name, RegistrationEntryName, KX_INTERFACE_VERSION));
+    uint32_t version = 0;
+    std::memcpy(&version, note->data(), sizeof version);
+    if (version != KX_INTERFACE_VERSION)
+        throw BadImageFormatException(fmt::format(
+            "{}: the image is built against libkx interface {}, this libkx has interface {}; rebuild it "
+            "against this libkx",
+            name, version, KX_INTERFACE_VERSION));
+}
+
 } // namespace
 
 struct Assembly::Image {
@@ -61,6 +82,7 @@ Assembly::~Assembly() = default;
 
 std::shared_ptr<const Assembly> Assembly::Load(std::string name, std::span<const uint8_t> image,
                                                std::span<const uint8_t> symbols) {
+    CheckInterfaceVersion(name, image);
     std::shared_ptr<Assembly> assembly(new Assembly(name));
     assembly->image_.reset(new Image{detail::SharedObject(name, image, RTLD_LOCAL)});
     const auto& object = assembly->image_->object;

@@ -10,6 +10,7 @@
 // A class-wide property is a static function without parameters; a method is a member function. A value
 // of a declared class type (returned by reference or pointer) travels as a pointer to the object.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "platform/base/Export.h"
+#include "platform/base/InterfaceVersion.h"
 #include "platform/hotupdate/Type.h"
 
 namespace HotUpdate {
@@ -92,8 +94,20 @@ protected:
 // The one symbol the runtime looks for in a code image.
 inline constexpr const char* RegistrationEntryName = "KXHotUpdateRegister";
 
+// The entry's ELF note: owner "KX", this type, and the interface version as a 4-byte word. A note is
+// read from the image's bytes, so the version is checked before the loader runs anything of the image.
+inline constexpr const char* InterfaceNoteOwner = "KX";
+inline constexpr uint32_t InterfaceNoteType = 0x4b5801;
+
 } // namespace HotUpdate
 
+#define KX_HOTUPDATE_STRING(x) #x
+#define KX_HOTUPDATE_NOTE(version)                                                                           \
+    __asm__(".pushsection .note.kx.interface,\"a\",%note\n"                                                 \
+            ".balign 4\n.long 3\n.long 4\n.long 0x4b5801\n.asciz \"KX\"\n.balign 4\n"                      \
+            ".long " KX_HOTUPDATE_STRING(version) "\n.popsection");
+
 #define KX_HOTUPDATE_ENTRY(registry)                                                                         \
+    KX_HOTUPDATE_NOTE(KX_INTERFACE_VERSION)                                                                  \
     extern "C" __attribute__((visibility("default"))) void KXHotUpdateRegister(                              \
         ::HotUpdate::TypeRegistry& registry)

@@ -9,6 +9,7 @@
 #include "support/TestImages.h"
 #include "framework/core/EventSystem.h"
 #include "framework/core/KXEvent.h"
+#include "framework/ui/UIComponents.h"
 #include "launcher/Config.h"
 #include "launcher/GameUpdate.h"
 #include "packaging/ManifestSigner.h"
@@ -16,10 +17,16 @@
 #include "packaging/UnCompressService.h"
 #include "platform/base/Errors.h"
 #include "platform/engine/core/GameObject.h"
+#include "platform/engine/core/Transform.h"
 #include "platform/engine/io/Application.h"
+#include "platform/engine/render/Screen.h"
+#include "platform/engine/screen/ScreenRenderer.h"
+#include "platform/engine/ui/PointerInput.h"
+#include "platform/engine/ui/RectTransform.h"
 #include "platform/packages/FileIO.h"
 #include "platform/packages/PackSys.h"
 #include "support/EngineFixture.h"
+#include "support/GoldenImage.h"
 
 namespace {
 
@@ -343,22 +350,37 @@ TEST_F(GameEntryTest, WithoutAKeyTheAppsOwnCodeFilesStillLoad) {
     EXPECT_THROW(packaged.Result(), Base::InvalidOperationException);
 }
 
-TEST_F(GameEntryTest, TheDemoGameRuns) {
-    auto demo = [](const std::string& file) {
-        std::ifstream in(std::string(KX_SOURCE_DIR) + "/demo/game/assets/" + file, std::ios::binary);
-        EXPECT_TRUE(in) << file;
-        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-    };
-    OpenPackage("DefaultPackage", {{"Assets/ResourcesAB/Config/ItemTable.bytes", demo("Config/ItemTable.bytes")},
-                                   {"Assets/ResourcesAB/Scenes/Main.json", demo("Scenes/Main.json")}});
-    OpenBasePackage({{AotList, Bytes("GameData.dll")},
-                     {MetaAddress("GameData.dll"), ImageFile("GameData.dll")},
-                     {BindDll, ImageFile("Bind.dll")},
-                     {BindPdb, ImageFile("Bind.pdb")},
-                     {GameDll, ImageFile("Game.dll")},
-                     {GamePdb, ImageFile("Game.pdb")}});
-    launcher->EnterGame();
-    ASSERT_TRUE(PumpUntil([&] { return log().Contains("Default:游戏运行中"); })) << log().Messages().back();
+// The demo game's images and data as its build stages them, entered as the launcher does.
+class DemoGameTest : public GameEntryTest {
+protected:
+    void EnterDemoGame() {
+        Engine::Screen::SetResolution(1920, 1080);
+        KX::UIComponents::Register();
+        auto demo = [](const std::string& file) {
+            std::ifstream in(std::string(KX_SOURCE_DIR) + "/demo/game/assets/" + file, std::ios::binary);
+            EXPECT_TRUE(in) << file;
+            return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+        };
+        OpenPackage("DefaultPackage",
+                    {{"Assets/ResourcesAB/Config/ItemTable.bytes", demo("Config/ItemTable.bytes")},
+                     {"Assets/ResourcesAB/Scenes/Main.json", demo("Scenes/Main.json")}});
+        OpenBasePackage({{AotList, Bytes("GameData.dll")},
+                         {MetaAddress("GameData.dll"), ImageFile("GameData.dll")},
+                         {BindDll, ImageFile("Bind.dll")},
+                         {BindPdb, ImageFile("Bind.pdb")},
+                         {GameDll, ImageFile("Game.dll")},
+                         {GamePdb, ImageFile("Game.pdb")}});
+        launcher->EnterGame();
+        ASSERT_TRUE(PumpUntil([&] { return log().Contains("Default:游戏运行中"); })) << log().Messages().back();
+    }
+
+    static Engine::RectTransform* Hero() {
+        return static_cast<Engine::RectTransform*>(Engine::GameObject::Find("Canvas")->transform()->Find("Field/Hero"));
+    }
+};
+
+TEST_F(DemoGameTest, TheDemoGameRuns) {
+    EnterDemoGame();
     EXPECT_EQ(statuses, (std::vector<std::string>{"读取配置", "加载场景"}));
     EXPECT_TRUE(log().Contains("Default:游戏启动, BasePackage 1"));
     EXPECT_TRUE(log().Contains("Default:物品 1001: 铁剑"));
@@ -366,6 +388,43 @@ TEST_F(GameEntryTest, TheDemoGameRuns) {
     EXPECT_TRUE(log().Contains("Default:计时器: 1 秒"));
     EXPECT_TRUE(Engine::GameObject::Find("Canvas"));
     EXPECT_TRUE(log().Messages(Engine::LogType::Exception).empty());
+}
+
+// What the player sees after the entry: the title, one row per item of the table, the hero with its
+// turning coin on the field, and the joystick.
+TEST_F(DemoGameTest, TheDemoGameDrawsItsOwnScreen) {
+    EnterDemoGame();
+    StepFrames(30);
+    auto renderer = Engine::ScreenRenderer::Headless(1920, 1080);
+    renderer->DrawFrame();
+    EXPECT_TRUE(KXTest::MatchesGolden(renderer->Pixels(), 1920, 1080,
+                                      std::filesystem::path(KX_SOURCE_DIR) / "tests/fixtures/render/DemoGame.png"));
+    EXPECT_TRUE(log().Messages(Engine::LogType::Warning).empty()) << log().Messages(Engine::LogType::Warning).front();
+}
+
+TEST_F(DemoGameTest, TheJoystickMovesTheHero) {
+    EnterDemoGame();
+    Step();
+    const Engine::Vector2 start = Hero()->anchoredPosition();
+    // The stick's centre on the screen (origin at the bottom left), pushed to the right and up.
+    const Engine::Vector2 centre{1330, 1080 - 890};
+    Engine::PointerInput::Press(0, centre);
+    Step();
+    Engine::PointerInput::Move(0, centre + Engine::Vector2{110, 110});
+    StepFrames(30);
+    const Engine::Vector2 moved = Hero()->anchoredPosition();
+    EXPECT_GT(moved.x, start.x + 50);
+    EXPECT_GT(moved.y, start.y + 50);
+    // It stops when the stick is let go, and stays inside its field however long it is pushed.
+    Engine::PointerInput::Release(0, centre + Engine::Vector2{110, 110});
+    StepFrames(10);
+    const Engine::Vector2 released = Hero()->anchoredPosition();
+    StepFrames(10);
+    EXPECT_EQ(Hero()->anchoredPosition().x, released.x);
+    Engine::PointerInput::Press(0, centre);
+    Engine::PointerInput::Move(0, centre + Engine::Vector2{110, 0});
+    StepFrames(600);
+    EXPECT_FLOAT_EQ(Hero()->anchoredPosition().x, 425.0f);
 }
 
 } // namespace

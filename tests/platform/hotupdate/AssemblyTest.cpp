@@ -13,6 +13,7 @@
 #include <span>
 
 #include "support/TestImages.h"
+#include "platform/base/InterfaceVersion.h"
 #include "platform/engine/async/Task.h"
 #include "platform/hotupdate/Assembly.h"
 #include "platform/hotupdate/Errors.h"
@@ -142,6 +143,19 @@ TEST_F(AssemblyTest, AnImageWithoutRegistrationEntryIsRefused) {
     } catch (const HotUpdate::BadImageFormatException& e) {
         EXPECT_NE(std::string(e.what()).find("no registration entry KXHotUpdateRegister"), std::string::npos);
     }
+}
+
+TEST_F(AssemblyTest, AnImageBuiltAgainstAnotherInterfaceIsRefusedBeforeItsCodeRuns) {
+    const std::string expected = "TestOtherInterface: the image is built against libkx interface " +
+                                 std::to_string(KX_INTERFACE_VERSION + 1) + ", this libkx has interface " +
+                                 std::to_string(KX_INTERFACE_VERSION);
+    try {
+        LoadImage("TestOtherInterface");
+        FAIL() << "loaded";
+    } catch (const HotUpdate::BadImageFormatException& e) {
+        EXPECT_EQ(std::string(e.what()).rfind(expected, 0), 0u) << e.what();
+    }
+    EXPECT_FALSE(log.Contains("TestOtherInterface ran"));
 }
 
 TEST_F(AssemblyTest, AGameImageNeedsItsBindLoadedFirst) {

@@ -8,6 +8,7 @@
 #include "platform/engine/math/Bounds.h"
 #include "platform/engine/math/Vector2.h"
 #include "platform/engine/ui/EventHandlers.h"
+#include "platform/engine/ui/RectTransform.h"
 #include "platform/engine/ui/UIBehaviour.h"
 #include "platform/engine/ui/UIEvent.h"
 

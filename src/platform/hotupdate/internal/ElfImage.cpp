@@ -160,7 +160,8 @@ std::string CheckSharedObject(std::span<const uint8_t> bytes) {
     return CheckDynamic(bytes, *dynamic, loads);
 }
 
-std::vector<uint8_t> BuildId(std::span<const uint8_t> bytes) {
+std::optional<std::vector<uint8_t>> FindNote(std::span<const uint8_t> bytes, std::string_view owner,
+                                             uint32_t type) {
     ElfW(Ehdr) header;
     std::memcpy(&header, bytes.data(), sizeof header);
     for (uint16_t i = 0; i < header.e_phnum; ++i) {
@@ -175,13 +176,18 @@ std::vector<uint8_t> BuildId(std::span<const uint8_t> bytes) {
             const size_t desc = name + ((note.n_namesz + 3) & ~size_t{3});
             const size_t next = desc + ((note.n_descsz + 3) & ~size_t{3});
             if (next > notes.size()) break;
-            if (note.n_type == NT_GNU_BUILD_ID && note.n_namesz == 4 &&
-                std::memcmp(notes.data() + name, "GNU", 4) == 0)
-                return {notes.begin() + desc, notes.begin() + desc + note.n_descsz};
+            // The owner's name is stored with its terminating NUL.
+            if (note.n_type == type && note.n_namesz == owner.size() + 1 &&
+                std::memcmp(notes.data() + name, owner.data(), owner.size()) == 0)
+                return std::vector<uint8_t>(notes.begin() + desc, notes.begin() + desc + note.n_descsz);
             at = next;
         }
     }
-    return {};
+    return std::nullopt;
+}
+
+std::vector<uint8_t> BuildId(std::span<const uint8_t> bytes) {
+    return FindNote(bytes, "GNU", NT_GNU_BUILD_ID).value_or(std::vector<uint8_t>{});
 }
 
 } // namespace HotUpdate::detail
