@@ -17,5 +17,6 @@ fail() { cat "$work/demo.log"; echo "demo-offline: $1"; exit 1; }
 ((status == 0)) || fail "scripts/demo exited with $status"
 grep -q "road: offline" "$work/demo.log" || fail "the launcher did not take the offline road"
 grep -q "Default:游戏运行中" "$work/demo.log" || fail "the game did not run"
-grep -q "requests the development CDN answered: 0" "$work/demo.log" || fail "the offline road fetched from the CDN"
+grep -Eq "^== the lookup, answered by .*: 0 requests" "$work/demo.log" || fail "the offline road asked the lookup"
+grep -Eq "^== the packages, served by .*: 0 requests" "$work/demo.log" || fail "the offline road fetched from the CDN"
 grep "Default:游戏运行中" "$work/demo.log"
