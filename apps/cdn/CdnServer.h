@@ -1,7 +1,9 @@
 #pragma once
 // The development content server: the lookup endpoint answers with a `CDN` record, a content folder is
 // served as static files under "/content", and crash reports POSTed to "/crash" are kept one JSON
-// object per line. Every request is logged on standard output.
+// object per line, once per `reportId`: a client that timed out sends the same report again, and the copy
+// is answered as taken but not kept. Every request is logged on standard output.
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_set>
 
 #include "launcher/CDN.h"
 
@@ -27,6 +30,8 @@ struct CdnSettings {
     std::string lookupPath = "/getcdn";
     std::optional<std::filesystem::path> content;
     std::filesystem::path crashLog = "crash-reports.jsonl";
+    // Crash reports are answered only this long after they were kept: a server slower than the client.
+    std::chrono::milliseconds crashDelay{0};
     // Roots and report address left absent point at this server's own "/content" and "/crash".
     CDN answer;
 };
@@ -35,6 +40,8 @@ class CdnServer {
 public:
     // Crash reports larger than this are refused with 413, however they are sent.
     static constexpr std::size_t MaximumReportBytes = 1 << 20;
+    // A `reportId` longer than this is refused with 400.
+    static constexpr std::size_t MaximumReportIdBytes = 64;
 
     explicit CdnServer(CdnSettings settings);
     ~CdnServer();
@@ -64,4 +71,5 @@ private:
     int port_ = 0;
     std::mutex mutex_; // standard output and the crash log
     std::ofstream crashLog_;
+    std::unordered_set<std::string> reportIds_; // of the reports in the crash log
 };

@@ -47,6 +47,10 @@ int main(int argc, char** argv) {
                    "file the crash reports (POST /crash, JSON, at most " +
                        std::to_string(CdnServer::MaximumReportBytes) + " bytes each) are appended to, one per line")
         ->capture_default_str();
+    double crashDelay = 0;
+    app.add_option("--crash-delay", crashDelay,
+                   "answer each crash report only this many seconds after keeping it (a slow report server)")
+        ->check(CLI::Range(0.0, 3600.0));
     app.add_option("--error-code", settings.answer.ErrorCode, "lookup answer: ErrorCode")
         ->capture_default_str();
     app.add_option("--cdn", cdn, "lookup answer: cdn (default: this server's /content)");
@@ -56,6 +60,7 @@ int main(int argc, char** argv) {
                    "lookup answer: bug_report_endpoint (default: this server's /crash)");
     CLI11_PARSE(app, argc, argv);
 
+    settings.crashDelay = std::chrono::milliseconds(static_cast<long long>(crashDelay * 1000));
     if (!content.empty()) settings.content = content;
     if (!cdn.empty()) settings.answer.cdn = cdn;
     if (!gray.empty()) settings.answer.gray = gray;
