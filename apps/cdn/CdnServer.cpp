@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "CrashSymbolizer.h"
 #include "LenientServer.h"
 #include "StaticFiles.h"
 
@@ -69,6 +70,7 @@ bool CdnServer::Bind() {
         content_ = std::make_unique<StaticFiles>(*settings_.content, "/content");
         server_->Get("/content/.*", [this](const httplib::Request& q, httplib::Response& r) { content_->Serve(q, r); });
     }
+    if (settings_.symbols) symbolizer_ = std::make_unique<CrashSymbolizer>(*settings_.symbols);
     server_->Get(settings_.lookupPath,
                  [this](const httplib::Request& q, httplib::Response& r) { Lookup(q, r); });
     server_->Post("/crash", [this](const httplib::Request& q, httplib::Response& r,
@@ -136,6 +138,7 @@ void CdnServer::CrashReport(const httplib::Request& request, httplib::Response& 
         }
         id = member->get<std::string>();
     }
+    if (symbolizer_ && report.value("nativeCrash", false)) symbolizer_->Name(report);
     {
         std::lock_guard lock(mutex_);
         if (id && reportIds_.contains(*id)) {

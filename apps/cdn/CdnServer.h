@@ -15,6 +15,7 @@
 
 #include "launcher/CDN.h"
 
+class CrashSymbolizer;
 class LenientServer;
 class StaticFiles;
 namespace httplib {
@@ -32,6 +33,8 @@ struct CdnSettings {
     std::filesystem::path crashLog = "crash-reports.jsonl";
     // Crash reports are answered only this long after they were kept: a server slower than the client.
     std::chrono::milliseconds crashDelay{0};
+    // A symbol store: native crash reports are kept with their frames named from it.
+    std::optional<std::filesystem::path> symbols;
     // Roots and report address left absent point at this server's own "/content" and "/crash".
     CDN answer;
 };
@@ -68,6 +71,7 @@ private:
     CdnSettings settings_;
     std::unique_ptr<LenientServer> server_;
     std::unique_ptr<StaticFiles> content_;
+    std::unique_ptr<CrashSymbolizer> symbolizer_;
     int port_ = 0;
     std::mutex mutex_; // standard output and the crash log
     std::ofstream crashLog_;
