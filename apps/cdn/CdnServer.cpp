@@ -138,7 +138,9 @@ void CdnServer::CrashReport(const httplib::Request& request, httplib::Response& 
         }
         id = member->get<std::string>();
     }
-    if (symbolizer_ && report.value("nativeCrash", false)) symbolizer_->Name(report);
+    if (const auto native = report.find("nativeCrash");
+        symbolizer_ && native != report.end() && native->is_boolean() && native->get<bool>())
+        symbolizer_->Name(report);
     {
         std::lock_guard lock(mutex_);
         if (id && reportIds_.contains(*id)) {

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <map>
 #include <optional>
@@ -108,7 +109,8 @@ void CrashSymbolizer::Name(Json::Value& report) const {
         if (!frame.is_object() || buildId == frame.end() || !buildId->is_string() || !Offset(frame)) continue;
         byImage[buildId->get<std::string>()].push_back(i);
     }
-    bool named = false;
+    // Only what the store named is written into the trace; the report's own members are outside input.
+    std::vector<bool> named(count, false);
     for (const auto& [buildId, indices] : byImage) {
         const auto file = store_.PathOf(buildId);
         std::error_code error;
@@ -126,11 +128,14 @@ void CrashSymbolizer::Name(Json::Value& report) const {
             if (!names[k].file.empty()) {
                 frame["file"] = names[k].file;
                 frame["line"] = names[k].line;
+            } else {
+                frame.erase("file");
+                frame.erase("line");
             }
-            named = true;
+            named[indices[k]] = true;
         }
     }
-    if (!named) return;
+    if (std::find(named.begin(), named.end(), true) == named.end()) return;
 
     const auto trace = report.find("stackTrace");
     if (trace == report.end() || !trace->is_string()) return;
@@ -142,7 +147,7 @@ void CrashSymbolizer::Name(Json::Value& report) const {
     std::string renamed;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const auto& frame = (*frames)[i];
-        if (i < count && frame.contains("function")) {
+        if (i < count && named[i]) {
             renamed += frame["function"].get<std::string>();
             if (frame.contains("file"))
                 renamed += fmt::format(" ({}:{})", frame["file"].get<std::string>(), frame["line"].get<int>());

@@ -65,8 +65,9 @@ bool CopyMemoryFileName(char (&to)[Module::kPathBytes], const char* path) {
     if (!name.starts_with(kMemoryFile)) return false;
     name.remove_prefix(kMemoryFile.size());
     if (name.ends_with(kDeleted)) name.remove_suffix(kDeleted.size());
-    const std::size_t n = std::min(name.size(), Module::kPathBytes - 1);
-    std::memcpy(to, name.data(), n);
+    std::size_t n = 0;
+    for (; n < name.size() && n + 1 < Module::kPathBytes; ++n)
+        to[n] = name[n];
     to[n] = '\0';
     return n > 0;
 }
