@@ -1,7 +1,11 @@
 #include "CdnServer.h"
 
 #include <iostream>
+#include <thread>
 
+#include <nlohmann/json.hpp>
+
+#include "CrashSymbolizer.h"
 #include "LenientServer.h"
 #include "StaticFiles.h"
 
@@ -44,6 +48,15 @@ bool CdnServer::Bind() {
     if (!answer.gray) answer.gray = answer.cdn;
     if (!answer.bug_report_endpoint) answer.bug_report_endpoint = Url("/crash");
 
+    // The reports kept by an earlier run count too: a client may still be retrying one of them.
+    {
+        std::ifstream kept(settings_.crashLog, std::ios::binary);
+        for (std::string line; std::getline(kept, line);) {
+            const auto report = nlohmann::json::parse(line, nullptr, false);
+            if (report.is_object() && report.contains("reportId") && report["reportId"].is_string())
+                reportIds_.insert(report["reportId"].get<std::string>());
+        }
+    }
     crashLog_.open(settings_.crashLog, std::ios::app | std::ios::binary);
     if (!crashLog_) {
         std::cerr << "kx-cdn: cannot open the crash log " << settings_.crashLog << "\n";
@@ -57,6 +70,7 @@ bool CdnServer::Bind() {
         content_ = std::make_unique<StaticFiles>(*settings_.content, "/content");
         server_->Get("/content/.*", [this](const httplib::Request& q, httplib::Response& r) { content_->Serve(q, r); });
     }
+    if (settings_.symbols) symbolizer_ = std::make_unique<CrashSymbolizer>(*settings_.symbols);
     server_->Get(settings_.lookupPath,
                  [this](const httplib::Request& q, httplib::Response& r) { Lookup(q, r); });
     server_->Post("/crash", [this](const httplib::Request& q, httplib::Response& r,
@@ -113,10 +127,32 @@ void CdnServer::CrashReport(const httplib::Request& request, httplib::Response& 
         response.set_content("a crash report must be a JSON object\n", "text/plain");
         return;
     }
-    // Written again compactly, so one report is always one line.
-    std::lock_guard lock(mutex_);
-    crashLog_ << Json::Write(report) << '\n' << std::flush;
-    response.status = crashLog_ ? 200 : 500;
+    std::optional<std::string> id;
+    if (const auto member = report.find("reportId"); member != report.end()) {
+        if (!member->is_string() || member->get<std::string>().size() > MaximumReportIdBytes) {
+            response.status = 400;
+            response.set_content("reportId must be a text of at most " + std::to_string(MaximumReportIdBytes) +
+                                     " bytes\n",
+                                 "text/plain");
+            return;
+        }
+        id = member->get<std::string>();
+    }
+    if (const auto native = report.find("nativeCrash");
+        symbolizer_ && native != report.end() && native->is_boolean() && native->get<bool>())
+        symbolizer_->Name(report);
+    {
+        std::lock_guard lock(mutex_);
+        if (id && reportIds_.contains(*id)) {
+            response.status = 200; // a copy of one already kept
+        } else {
+            // Written again compactly, so one report is always one line.
+            crashLog_ << Json::Write(report) << '\n' << std::flush;
+            response.status = crashLog_ ? 200 : 500;
+            if (id && crashLog_) reportIds_.insert(*id);
+        }
+    }
+    if (settings_.crashDelay.count() > 0) std::this_thread::sleep_for(settings_.crashDelay);
 }
 
 void CdnServer::LogRequest(const httplib::Request& request, const httplib::Response& response) {

@@ -1,7 +1,9 @@
 #pragma once
 // The development content server: the lookup endpoint answers with a `CDN` record, a content folder is
 // served as static files under "/content", and crash reports POSTed to "/crash" are kept one JSON
-// object per line. Every request is logged on standard output.
+// object per line, once per `reportId`: a client that timed out sends the same report again, and the copy
+// is answered as taken but not kept. Every request is logged on standard output.
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
@@ -9,9 +11,11 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_set>
 
 #include "launcher/CDN.h"
 
+class CrashSymbolizer;
 class LenientServer;
 class StaticFiles;
 namespace httplib {
@@ -27,6 +31,10 @@ struct CdnSettings {
     std::string lookupPath = "/getcdn";
     std::optional<std::filesystem::path> content;
     std::filesystem::path crashLog = "crash-reports.jsonl";
+    // Crash reports are answered only this long after they were kept: a server slower than the client.
+    std::chrono::milliseconds crashDelay{0};
+    // A symbol store: native crash reports are kept with their frames named from it.
+    std::optional<std::filesystem::path> symbols;
     // Roots and report address left absent point at this server's own "/content" and "/crash".
     CDN answer;
 };
@@ -35,6 +43,8 @@ class CdnServer {
 public:
     // Crash reports larger than this are refused with 413, however they are sent.
     static constexpr std::size_t MaximumReportBytes = 1 << 20;
+    // A `reportId` longer than this is refused with 400.
+    static constexpr std::size_t MaximumReportIdBytes = 64;
 
     explicit CdnServer(CdnSettings settings);
     ~CdnServer();
@@ -61,7 +71,9 @@ private:
     CdnSettings settings_;
     std::unique_ptr<LenientServer> server_;
     std::unique_ptr<StaticFiles> content_;
+    std::unique_ptr<CrashSymbolizer> symbolizer_;
     int port_ = 0;
     std::mutex mutex_; // standard output and the crash log
     std::ofstream crashLog_;
+    std::unordered_set<std::string> reportIds_; // of the reports in the crash log
 };

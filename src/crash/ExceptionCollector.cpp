@@ -10,11 +10,15 @@
 #include <climits>
 #include <condition_variable>
 #include <exception>
+#include <fstream>
+#include <random>
+#include <sstream>
 #include <stop_token>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include <fmt/format.h>
 #include <xxhash.h>
 
 #include "crash/CatcherSettings.h"
@@ -131,6 +135,26 @@ void Clear(std::optional<std::string>& text) {
 std::int64_t BytesOf(const ExceptionInfo& info) {
     return static_cast<std::int64_t>(info.stackTrace.value_or("").size() + info.logString.value_or("").size() +
                                      info.roleName.size() + info.account.size());
+}
+
+// Unique across runs and devices: a random prefix drawn once per process, then a sequence number.
+std::string NewReportId() {
+    static const std::uint64_t prefix = [] {
+        std::random_device random;
+        return std::uint64_t{random()} << 32 | random();
+    }();
+    static std::atomic<std::uint64_t> next{0};
+    return fmt::format("{:016x}{:016x}", prefix, next.fetch_add(1, std::memory_order_relaxed) + 1);
+}
+
+// A crash file becomes a report anew at each start until it is sent: its id comes from its bytes.
+std::string CrashReportId(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    const std::string text = bytes.str();
+    const XXH128_hash_t hash = XXH3_128bits(text.data(), text.size());
+    return fmt::format("{:016x}{:016x}", hash.high64, hash.low64);
 }
 
 void Count(ExceptionInfo& info) {
@@ -267,6 +291,9 @@ void ExceptionCollector::RecycleInfo(std::uint32_t key, std::unique_ptr<Exceptio
     info->nativeCrash = false;
     info->droppedCount = 0;
     info->droppedReports = 0;
+    info->lastTime = 0;
+    Clear(info->reportId);
+    info->frames.clear();
     ShardOf(key).freeInfosQueue.enqueue(std::move(info));
 }
 
@@ -350,9 +377,9 @@ void ExceptionCollector::RestoreEarlierRun() {
                 std::filesystem::remove(files[i], ec);
                 continue;
             }
-            crashes.push_back({.text = ToJson(CrashInternal::NativeCrashReport(*record, symbolizer)),
-                               .count = 1,
-                               .crashFile = files[i]});
+            auto report = CrashInternal::NativeCrashReport(*record, symbolizer);
+            report.reportId = CrashReportId(files[i]);
+            crashes.push_back({.text = ToJson(report), .count = 1, .frequency = 1, .crashFile = files[i]});
         }
     }
     dropped += sendStrs->Restore(std::move(crashes));
@@ -421,36 +448,15 @@ void ExceptionCollector::FlushInfos() {
 
     std::vector<CrashInternal::NewReport> reports;
     reports.reserve(taken.size());
-    for (const auto& [key, info] : taken)
-        reports.push_back({.text = ToJson(*info), .count = info->count});
-
-    // The newest reports win: as many as fit, counted from the end; the ones before them are dropped now.
-    std::size_t kept = 0;
-    std::size_t keptBytes = 0;
-    while (kept < reports.size() && kept < CrashInternal::ReportQueue::kMaxReports &&
-           keptBytes + reports[reports.size() - 1 - kept].text.size() <= CrashInternal::ReportQueue::kMaxBytes)
-        keptBytes += reports[reports.size() - 1 - kept++].text.size();
-    const std::size_t first = reports.size() - kept;
-    CrashInternal::Dropped dropped;
-    for (std::size_t i = 0; i < first; ++i)
-        dropped += CrashInternal::Dropped{reports[i].count, 1};
-    dropped += sendStrs->MakeRoom(kept, keptBytes);
+    for (const auto& [key, info] : taken) {
+        info->reportId = NewReportId();
+        reports.push_back({.text = ToJson(*info), .count = info->count, .key = key, .frequency = info->count});
+    }
+    CrashInternal::Dropped dropped = sendStrs->Offer(std::move(reports));
     dropped += CrashInternal::Dropped{droppedCount_.exchange(0, std::memory_order_relaxed),
                                       droppedReports_.exchange(0, std::memory_order_relaxed)};
-
-    std::vector<CrashInternal::NewReport> survivors(std::make_move_iterator(reports.begin() + first),
-                                                    std::make_move_iterator(reports.end()));
-    if (!survivors.empty() && !dropped.empty()) {
-        // The first report of the pass carries the counts.
-        ExceptionInfo& carrier = *taken[first].second;
-        carrier.droppedCount = dropped.count;
-        carrier.droppedReports = dropped.reports;
-        survivors.front().text = ToJson(carrier);
-        survivors.front().count += dropped.count;
-        survivors.front().carriedReports = dropped.reports;
-        dropped = {};
-    }
-    dropped += sendStrs->Add(std::move(survivors));
+    // A report waiting to be sent carries the counts; without one they wait for the next pass.
+    if (!dropped.empty()) dropped = sendStrs->Carry(dropped);
     CountDropped(dropped);
 
     // Counts that no stored report carries are kept on disk until one does, together with the reports

@@ -1,5 +1,6 @@
 #include "crash/ExceptionInfo.h"
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 void to_json(nlohmann::ordered_json& json, const ExceptionInfo& info) {
@@ -14,6 +15,15 @@ void to_json(nlohmann::ordered_json& json, const ExceptionInfo& info) {
     if (info.nativeCrash) json["nativeCrash"] = true;
     if (info.droppedCount) json["droppedCount"] = info.droppedCount;
     if (info.droppedReports) json["droppedReports"] = info.droppedReports;
+    if (info.lastTime) json["lastTime"] = info.lastTime;
+    if (!info.reportId.empty()) json["reportId"] = info.reportId;
+    if (!info.frames.empty()) {
+        auto& frames = json["frames"] = nlohmann::ordered_json::array();
+        for (const auto& frame : info.frames)
+            frames.push_back({{"module", frame.module},
+                              {"buildId", frame.buildId},
+                              {"offset", fmt::format("{:#x}", frame.offset)}});
+    }
 }
 
 std::string ToJson(const ExceptionInfo& info) {

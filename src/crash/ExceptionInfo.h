@@ -1,10 +1,13 @@
 #pragma once
-// One collected failure; it is also the JSON report, whose members follow the field order. The last three
-// members appear only when they say something: `nativeCrash` on the report of a native crash, the dropped
-// counts on the first report after failures or reports had to be dropped.
+// One collected failure; it is also the JSON report, whose members follow the field order. The members
+// after `count` appear only when they say something: `nativeCrash` on the report of a native crash, the
+// dropped counts on a report after failures or reports had to be dropped, `lastTime` on a report that
+// reports of later passes were merged into, `reportId` on every report the collector makes, `frames` on
+// the report of a native crash.
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -24,6 +27,17 @@ struct KX_API ExceptionInfo {
     std::int64_t droppedCount = 0;
     // Reports dropped, unsent, since the last count.
     std::int64_t droppedReports = 0;
+    // Unix seconds of the first occurrence of the newest report merged into this one; 0 when none was.
+    std::int64_t lastTime = 0;
+    // Unique per report and sent again with every retry, so a server keeps one copy of it.
+    std::string reportId;
+    // A native crash's frames as image, build id and offset, for a server to name from its symbols.
+    struct Frame {
+        std::string module;
+        std::string buildId; // hex, empty when the image has none
+        std::uint64_t offset = 0; // the image's own address; frames after the first are return addresses
+    };
+    std::vector<Frame> frames;
 };
 
 KX_API void to_json(nlohmann::ordered_json& json, const ExceptionInfo& info);

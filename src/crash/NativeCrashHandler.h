@@ -27,6 +27,7 @@ public:
 
     // Folders with symbol files of images that have no file of their own at their recorded path (code
     // images loaded from memory), as "<build id>.debug" or ".build-id/<xx>/<rest of build id>.debug".
+    // Read only by builds that name frames on the device (KX_DEVICE_SYMBOLS).
     static std::vector<std::filesystem::path> SymbolFolders();
     static void SetSymbolFolders(std::vector<std::filesystem::path> folders);
 };

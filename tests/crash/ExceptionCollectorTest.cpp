@@ -181,11 +181,14 @@ TEST_F(ExceptionCollectorTest, ReportIsCompactJsonInFieldOrder) {
     collector.FlushInfos();
     const auto reports = CrashTest::TakeReports(collector);
     ASSERT_EQ(reports.size(), 1u);
-    const auto time = nlohmann::json::parse(reports[0])["time"].get<std::int64_t>();
+    const auto parsed = nlohmann::json::parse(reports[0]);
+    const auto time = parsed["time"].get<std::int64_t>();
+    const auto id = parsed["reportId"].get<std::string>();
+    EXPECT_EQ(id.size(), 32u);
     EXPECT_EQ(reports[0],
               R"({"time":)" + std::to_string(time) +
                   R"(,"logType":"Error","stackTrace":"line1\nline2\t😀","logString":"say \"hi\"\\ \u0001",)"
-                  R"("roleName":"勇者","account":"","count":1})");
+                  R"("roleName":"勇者","account":"","count":1,"reportId":")" + id + R"("})");
 }
 
 TEST_F(ExceptionCollectorTest, InvalidUtf8IsReplacedRatherThanStoppingTheReport) {

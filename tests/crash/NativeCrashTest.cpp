@@ -131,8 +131,15 @@ TEST_P(NativeCrashTest, LeavesACrashFileThatTheNextStartReportsAndDeletesOnceSen
     EXPECT_EQ(report["account"], "player@example.com");
     EXPECT_TRUE(report["logString"].get<std::string>().starts_with(c.signalName)) << report["logString"];
     const auto trace = report["stackTrace"].get<std::string>();
+#if defined(KX_DEVICE_SYMBOLS)
     EXPECT_NE(trace.find(c.function), std::string::npos) << trace;
     EXPECT_NE(trace.find("NativeCrashTest.cpp:"), std::string::npos) << trace; // file and line from debug info
+#else
+    // Named by the report server: the device sends image, build id and offset.
+    ASSERT_FALSE(report["frames"].empty());
+    EXPECT_FALSE(report["frames"][0]["buildId"].get<std::string>().empty()) << report["frames"];
+    EXPECT_NE(trace.find("+0x"), std::string::npos) << trace;
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, NativeCrashTest, ::testing::ValuesIn(kCases),

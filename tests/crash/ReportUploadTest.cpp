@@ -86,7 +86,7 @@ TEST_F(ReportUploadTest, EachReportReachesTheServerAsOnePostOfCompactJson) {
         for (const auto& [name, value] : report.items())
             members.push_back(name);
         EXPECT_EQ(members, (std::vector<std::string>{"time", "logType", "stackTrace", "logString", "roleName",
-                                                     "account", "count"}));
+                                                     "account", "count", "reportId"}));
         EXPECT_EQ(report["roleName"], "勇者");
         EXPECT_EQ(report["count"], 1);
         messages.push_back(report["logString"]);

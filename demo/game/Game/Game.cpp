@@ -131,6 +131,13 @@ public:
         KX::Log::defaultLog().Info("游戏运行中");
     }
 
+    // For the crash-reporting tests only (nothing in the game calls it): a fault inside this image, one the
+    // sanitizers of a test build leave to the crash handler.
+    [[gnu::noinline]] __attribute__((no_sanitize("address", "undefined"))) void CrashForTest() {
+        static int* volatile nowhere = nullptr; // read at run time, so the store is really made
+        *nowhere = 1;
+    }
+
 private:
     // The item table in the recycling list (one row per record), and the joystick bound to the hero.
     void ShowScreen() {
@@ -165,5 +172,6 @@ private:
 KX_HOTUPDATE_ENTRY(types) {
     types.Add<Game>("", "Game")
         .Property("Instance", &Game::Instance)
-        .Method("RegisterModulesAsync", &Game::RegisterModulesAsync);
+        .Method("RegisterModulesAsync", &Game::RegisterModulesAsync)
+        .Method("CrashForTest", &Game::CrashForTest);
 }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 
 namespace CrashInternal {
 
@@ -48,6 +49,27 @@ void CopyPath(char (&to)[Module::kPathBytes], const char* from) {
     for (; from[n] && n + 1 < Module::kPathBytes; ++n)
         to[n] = from[n];
     to[n] = '\0';
+}
+
+// A code image loaded from memory is known to the loader by its descriptor's path, which says nothing
+// once the process is gone; the in-memory file carries the image's own name: "/memfd:<name> (deleted)".
+bool CopyMemoryFileName(char (&to)[Module::kPathBytes], const char* path) {
+    constexpr std::string_view kDescriptors = "/proc/self/fd/";
+    constexpr std::string_view kMemoryFile = "/memfd:";
+    constexpr std::string_view kDeleted = " (deleted)";
+    if (!std::string_view(path).starts_with(kDescriptors)) return false;
+    char link[Module::kPathBytes];
+    const auto length = ::readlink(path, link, sizeof(link) - 1);
+    if (length <= 0) return false;
+    std::string_view name(link, static_cast<std::size_t>(length));
+    if (!name.starts_with(kMemoryFile)) return false;
+    name.remove_prefix(kMemoryFile.size());
+    if (name.ends_with(kDeleted)) name.remove_suffix(kDeleted.size());
+    std::size_t n = 0;
+    for (; n < name.size() && n + 1 < Module::kPathBytes; ++n)
+        to[n] = name[n];
+    to[n] = '\0';
+    return n > 0;
 }
 
 void ReadBuildId(const dl_phdr_info& info, Module& module) {
@@ -103,7 +125,7 @@ int AddModule(dl_phdr_info* info, std::size_t, void* data) {
     module.bias = info->dlpi_addr;
     // The program itself has no name here.
     if (info->dlpi_name && info->dlpi_name[0]) {
-        CopyPath(module.path, info->dlpi_name);
+        if (!CopyMemoryFileName(module.path, info->dlpi_name)) CopyPath(module.path, info->dlpi_name);
     } else {
         CopyPath(module.path, ProgramPath());
     }

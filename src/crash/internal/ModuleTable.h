@@ -15,7 +15,7 @@ struct Module {
     std::uintptr_t bias = 0; // an address less the bias is the image's own (file) address
     std::uint8_t buildIdSize = 0;
     std::uint8_t buildId[kBuildIdBytes]{};
-    char path[kPathBytes]{}; // cut when longer
+    char path[kPathBytes]{}; // cut when longer; a code image loaded from memory by its own name
 };
 
 struct ModuleTable {

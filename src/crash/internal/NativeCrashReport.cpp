@@ -67,6 +67,12 @@ ExceptionInfo NativeCrashReport(const CrashRecord& record, Symbolizer& symbolize
     std::string trace;
     for (std::size_t i = 0; i < record.frames.size(); ++i) {
         const CrashFrame& frame = record.frames[i];
+        if (frame.module >= 0) {
+            const CrashModule& module = record.modules[static_cast<std::size_t>(frame.module)];
+            info.frames.push_back({.module = module.path, .buildId = module.buildId, .offset = frame.offset});
+        } else {
+            info.frames.push_back({.module = "", .buildId = "", .offset = frame.address});
+        }
         trace += frame.module >= 0 ? symbolizer.Describe(record.modules[static_cast<std::size_t>(frame.module)],
                                                          frame.offset, i > 0)
                                    : fmt::format("{:#x}", frame.address);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -61,9 +62,10 @@ void Remove(const std::vector<std::filesystem::path>& files) {
     }
 }
 
-std::int64_t Member(const nlohmann::json& json, const char* name) {
+template <class Json>
+std::int64_t Member(const Json& json, const char* name) {
     const auto it = json.find(name);
-    return it != json.end() && it->is_number_integer() ? it->get<std::int64_t>() : 0;
+    return it != json.end() && it->is_number_integer() ? it->template get<std::int64_t>() : 0;
 }
 
 } // namespace
@@ -85,22 +87,178 @@ std::filesystem::path ReportQueue::Erase(std::deque<Entry>::iterator at) {
     return file;
 }
 
-Dropped ReportQueue::MakeRoom(std::size_t reports, std::size_t bytes) {
-    Dropped dropped;
-    std::vector<std::filesystem::path> files;
-    {
-        std::lock_guard lock(mutex_);
-        while (entries_.size() + reports > kMaxReports || bytes_ + bytes > kMaxBytes) {
-            const auto oldest = std::find_if(entries_.begin(), entries_.end(), [](const Entry& entry) {
-                return !entry.crash && entry.state != State::Uploading;
-            });
-            if (oldest == entries_.end()) break;
-            dropped += Dropped{oldest->count, 1 + oldest->carriedReports};
-            files.push_back(Erase(oldest));
+bool ReportQueue::Mergeable(const Entry& entry) {
+    return entry.key && !entry.crash && !entry.earlierRun && entry.state == State::Waiting;
+}
+
+bool ReportQueue::Full(std::size_t reports, std::size_t bytes) const {
+    return entries_.size() + reports > kMaxReports || bytes_ + bytes > kMaxBytes;
+}
+
+bool ReportQueue::Merge(Entry& into, const std::string& text, std::int64_t count, std::int64_t carriedReports,
+                        std::int64_t frequency, Dropped& dropped) {
+    auto merged = nlohmann::ordered_json::parse(into.text, nullptr, false);
+    const auto from = nlohmann::ordered_json::parse(text, nullptr, false);
+    if (!merged.is_object() || !from.is_object()) return false;
+    // `count` is a 32-bit number: what does not fit is lost, and counted so.
+    const std::int64_t sum = Member(merged, "count") + Member(from, "count");
+    const std::int64_t kept = std::min<std::int64_t>(sum, INT32_MAX);
+    dropped += Dropped{sum - kept, 0};
+    const std::int64_t lastTime = std::max(Member(merged, "lastTime"),
+                                           from.contains("lastTime") ? Member(from, "lastTime") : Member(from, "time"));
+    const std::int64_t droppedCount = Member(merged, "droppedCount") + Member(from, "droppedCount");
+    const std::int64_t droppedReports = Member(merged, "droppedReports") + Member(from, "droppedReports");
+    // The members keep their order: the optional ones are written again behind the seven.
+    nlohmann::ordered_json tail = nlohmann::ordered_json::object();
+    for (const char* name : {"nativeCrash", "reportId", "frames"})
+        if (const auto it = merged.find(name); it != merged.end()) {
+            tail[name] = *it;
+            merged.erase(name);
+        }
+    merged.erase("droppedCount");
+    merged.erase("droppedReports");
+    merged.erase("lastTime");
+    merged["count"] = kept;
+    if (tail.contains("nativeCrash")) merged["nativeCrash"] = tail["nativeCrash"];
+    if (droppedCount) merged["droppedCount"] = droppedCount;
+    if (droppedReports) merged["droppedReports"] = droppedReports;
+    if (lastTime) merged["lastTime"] = lastTime;
+    for (const char* name : {"reportId", "frames"})
+        if (tail.contains(name)) merged[name] = tail[name];
+
+    bytes_ -= into.text.size();
+    into.text = merged.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    bytes_ += into.text.size();
+    into.count += count - (sum - kept);
+    into.carriedReports += carriedReports;
+    into.frequency += frequency;
+    return true;
+}
+
+void ReportQueue::Compact(std::vector<std::uint64_t>& rewritten, std::vector<std::filesystem::path>& removed,
+                          Dropped& dropped) {
+    // By index: erasing from a deque moves the others.
+    for (std::size_t first = 0; first < entries_.size(); ++first) {
+        if (!Mergeable(entries_[first])) continue;
+        for (std::size_t later = first + 1; later < entries_.size();) {
+            Entry& into = entries_[first];
+            const Entry& from = entries_[later];
+            if (Mergeable(from) && from.key == into.key &&
+                Merge(into, from.text, from.count, from.carriedReports, from.frequency, dropped)) {
+                if (std::find(rewritten.begin(), rewritten.end(), into.id) == rewritten.end())
+                    rewritten.push_back(into.id);
+                std::erase(rewritten, from.id);
+                removed.push_back(Erase(entries_.begin() + static_cast<std::ptrdiff_t>(later)));
+                continue;
+            }
+            ++later;
         }
     }
-    Remove(files);
+}
+
+Dropped ReportQueue::Offer(std::vector<NewReport> reports) {
+    // The most frequent first: when not all fit, they are the ones kept.
+    std::stable_sort(reports.begin(), reports.end(),
+                     [](const NewReport& a, const NewReport& b) { return a.frequency > b.frequency; });
+    Dropped dropped;
+    std::vector<NewReport> admitted;
+    std::vector<std::uint64_t> rewritten;
+    std::vector<std::filesystem::path> removed;
+    {
+        std::lock_guard lock(mutex_);
+        std::size_t admittedBytes = 0;
+        const auto full = [&](const NewReport& report) {
+            return Full(admitted.size() + 1, admittedBytes + report.text.size());
+        };
+        bool compacted = false;
+        for (auto& report : reports) {
+            if (full(report) && report.key) {
+                const auto target = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& entry) {
+                    return Mergeable(entry) && entry.key == report.key;
+                });
+                if (target != entries_.end() && Merge(*target, report.text, report.count, report.carriedReports,
+                                                      report.frequency, dropped)) {
+                    if (std::find(rewritten.begin(), rewritten.end(), target->id) == rewritten.end())
+                        rewritten.push_back(target->id);
+                    continue;
+                }
+            }
+            if (full(report) && !compacted) {
+                Compact(rewritten, removed, dropped);
+                compacted = true;
+            }
+            while (full(report)) {
+                // The least frequent report that may go; of equals the oldest.
+                auto victim = entries_.end();
+                for (auto it = entries_.begin(); it != entries_.end(); ++it)
+                    if (!it->crash && it->state != State::Uploading &&
+                        (victim == entries_.end() || it->frequency < victim->frequency))
+                        victim = it;
+                if (victim == entries_.end() || victim->frequency >= report.frequency) break;
+                dropped += Dropped{victim->count, 1 + victim->carriedReports};
+                std::erase(rewritten, victim->id);
+                removed.push_back(Erase(victim));
+            }
+            if (full(report)) {
+                dropped += Dropped{report.count, 1 + report.carriedReports};
+                continue;
+            }
+            admittedBytes += report.text.size();
+            admitted.push_back(std::move(report));
+        }
+    }
+    Remove(removed);
+    Rewrite(rewritten);
+    dropped += Add(std::move(admitted));
     return dropped;
+}
+
+Dropped ReportQueue::Carry(const Dropped& carried) {
+    std::uint64_t id = 0;
+    Dropped lost;
+    {
+        std::lock_guard lock(mutex_);
+        const auto newest = std::find_if(entries_.rbegin(), entries_.rend(), Mergeable);
+        if (newest == entries_.rend()) return carried;
+        auto json = nlohmann::ordered_json::object();
+        json["count"] = 0;
+        if (carried.count) json["droppedCount"] = carried.count;
+        if (carried.reports) json["droppedReports"] = carried.reports;
+        json["time"] = 0;
+        json["lastTime"] = 0;
+        if (!Merge(*newest, json.dump(), carried.count, carried.reports, 0, lost)) return carried;
+        id = newest->id;
+    }
+    Rewrite({id});
+    return lost;
+}
+
+void ReportQueue::Rewrite(const std::vector<std::uint64_t>& ids) {
+    if (folder_.empty()) return;
+    for (const auto id : ids) {
+        std::string text;
+        {
+            std::lock_guard lock(mutex_);
+            const auto entry =
+                std::find_if(entries_.begin(), entries_.end(), [id](const Entry& e) { return e.id == id; });
+            if (entry == entries_.end() || entry->file.empty()) continue; // sent, or kept in memory only
+            text = entry->text;
+        }
+        const auto file = FileOf(id);
+        const bool written = WriteAtomically(file, text);
+        std::unique_lock lock(mutex_);
+        const auto entry =
+            std::find_if(entries_.begin(), entries_.end(), [id](const Entry& e) { return e.id == id; });
+        if (entry != entries_.end() && written) continue;
+        if (entry != entries_.end()) {
+            // The file holds the text before the merge: it must not be sent after a restart, the entry waits
+            // in memory until the disk has room.
+            entry->file.clear();
+            entry->unsaved = true;
+        }
+        lock.unlock();
+        Remove({file}); // sent meanwhile, or stale
+    }
 }
 
 Dropped ReportQueue::Add(std::vector<NewReport> reports) {
@@ -126,6 +284,8 @@ Dropped ReportQueue::Add(std::vector<NewReport> reports) {
         entry.text = std::move(report.text);
         entry.count = report.count;
         entry.carriedReports = report.carriedReports;
+        entry.key = report.key;
+        entry.frequency = report.frequency;
         added.push_back(std::move(entry));
     }
     std::lock_guard lock(mutex_);
@@ -199,6 +359,7 @@ Dropped ReportQueue::Restore(std::vector<NewReport> crashReports) {
         entry.id = id;
         entry.count = Member(json, "count") + Member(json, "droppedCount");
         entry.carriedReports = Member(json, "droppedReports");
+        entry.frequency = Member(json, "count");
         entry.file = *file;
         entry.earlierRun = true;
         if (restored.size() == kMaxReports || bytes + text->size() > kMaxBytes) {

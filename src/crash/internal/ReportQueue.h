@@ -5,6 +5,10 @@
 // The worker adds (one pass at a time), the main thread takes one report per frame and tells how its
 // upload ended: a report leaves the queue, and its file the disk, once the server has taken it, or refused
 // it with a 4xx; after a network failure or a 5xx it waits, with a back-off, and goes again.
+//
+// At the bound nothing that matters is lost: a new report of a failure that already waits (and was never
+// sent, so no server has its id yet) is merged into it; only reports of new failures compete for room, and
+// then the least frequent go first.
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -33,6 +37,10 @@ struct NewReport {
     std::string text;
     std::int64_t count = 0; // the occurrences it stands for, carried dropped ones included
     std::int64_t carriedReports = 0;
+    // The failure it reports, so that a later report of it can be merged in; none for crash reports.
+    std::optional<std::uint32_t> key{};
+    // Its own occurrences, without carried ones: what decides which reports stay when not all fit.
+    std::int64_t frequency = 0;
     // A crash file made into a report: it is kept (not stored again) until the upload succeeds, is never
     // dropped for room, and waits for the report address like everything from an earlier run.
     std::filesystem::path crashFile{};
@@ -50,8 +58,13 @@ public:
     // An empty folder keeps the reports in memory only.
     explicit ReportQueue(std::filesystem::path folder);
 
-    // Worker: drops the oldest reports that may be dropped until `reports` more of `bytes` fit.
-    Dropped MakeRoom(std::size_t reports, std::size_t bytes);
+    // Worker: the reports of one pass. Below the bound each is added; at the bound a report is merged into
+    // a waiting, never sent report of its failure, else it takes the place of less frequent ones that may
+    // be dropped, else it is dropped. Returns what was dropped.
+    Dropped Offer(std::vector<NewReport> reports);
+    // Worker: counts of dropped occurrences and reports join the newest report never sent; what no such
+    // report can carry is returned.
+    Dropped Carry(const Dropped& dropped);
     // Worker: stores and appends the reports in order. A report the disk cannot keep (full) waits in
     // memory only, and is stored at a later pass if the disk has room again.
     Dropped Add(std::vector<NewReport> reports);
@@ -93,12 +106,27 @@ private:
         State state = State::Waiting;
         int attempts = 0;
         double retryAt = 0;
+        std::optional<std::uint32_t> key;
+        std::int64_t frequency = 0;
     };
 
     std::filesystem::path FileOf(std::uint64_t id) const;
     std::filesystem::path DroppedFile() const;
     // Removes the entry at `at` and returns its file to delete. Caller holds the lock.
     std::filesystem::path Erase(std::deque<Entry>::iterator at);
+    // Whether more reports may still be merged into the entry: one no server has seen. Caller holds the lock.
+    static bool Mergeable(const Entry& entry);
+    bool Full(std::size_t reports, std::size_t bytes) const;
+    // Merges `text` (a report of the same failure) into `into`; false when either is no report. Caller
+    // holds the lock.
+    bool Merge(Entry& into, const std::string& text, std::int64_t count, std::int64_t carriedReports,
+               std::int64_t frequency, Dropped& dropped);
+    // Merges waiting reports of one failure into each other; the files to delete are added. Caller holds
+    // the lock.
+    void Compact(std::vector<std::uint64_t>& rewritten, std::vector<std::filesystem::path>& removed,
+                 Dropped& dropped);
+    // Writes the files of entries whose texts changed.
+    void Rewrite(const std::vector<std::uint64_t>& ids);
 
     std::filesystem::path folder_;
     // Only the worker writes files; this keeps two writes of one file apart from a removal.

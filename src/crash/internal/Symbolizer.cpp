@@ -1,5 +1,9 @@
 #include "crash/internal/Symbolizer.h"
 
+#include <fmt/format.h>
+
+#if defined(KX_DEVICE_SYMBOLS)
+
 #include <cxxabi.h>
 #include <elfutils/libdwfl.h>
 #include <fcntl.h>
@@ -7,8 +11,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-
-#include <fmt/format.h>
 
 namespace CrashInternal {
 
@@ -84,7 +86,9 @@ Symbolizer::Symbolizer(std::vector<std::filesystem::path> symbolFolders)
 Symbolizer::~Symbolizer() = default;
 
 std::unique_ptr<Symbolizer::Image> Symbolizer::Open(const CrashModule& module) const {
-    std::vector<std::filesystem::path> candidates{module.path};
+    // Code images loaded from memory are recorded by name only: no file of theirs is on disk.
+    std::vector<std::filesystem::path> candidates;
+    if (std::filesystem::path(module.path).is_absolute()) candidates.push_back(module.path);
     if (module.buildId.size() > 2) {
         for (const auto& folder : symbolFolders_) {
             candidates.push_back(folder / (module.buildId + ".debug"));
@@ -135,3 +139,24 @@ std::string Symbolizer::Describe(const CrashModule& module, std::uint64_t offset
 }
 
 } // namespace CrashInternal
+
+#else
+
+namespace CrashInternal {
+
+// Built without naming on the device: the report gives image, build id and offset, which the report
+// server names from its symbol store.
+struct Symbolizer::Image {};
+
+Symbolizer::Symbolizer(std::vector<std::filesystem::path> symbolFolders)
+    : symbolFolders_(std::move(symbolFolders)) {}
+
+Symbolizer::~Symbolizer() = default;
+
+std::string Symbolizer::Describe(const CrashModule& module, std::uint64_t offset, bool) {
+    return fmt::format("{}+{:#x}", module.path, offset);
+}
+
+} // namespace CrashInternal
+
+#endif

@@ -2,6 +2,8 @@
 // Names the frames of a crash file at the next start from the images' symbols and debug information
 // (libdw): the image at the recorded path when its build id still matches, else a symbol file found by
 // build id in the symbol folders (hot-update images are loaded from memory and have no path of their own).
+// Built without KX_DEVICE_SYMBOLS it names nothing: every frame reads "image+0xoffset", and the report's
+// frames (image, build id, offset) let the report server name them.
 #include <cstdint>
 #include <filesystem>
 #include <map>

@@ -41,6 +41,13 @@ constexpr const char* Hello = "Assets/ResourcesAB/Game/hello.txt";
 
 using KXTest::ImageFile;
 
+// The throwing game's frame, named from its debug file where the device names frames, else by offset.
+#if defined(KX_DEVICE_SYMBOLS)
+constexpr const char* kThrowingFrame = "ThrowFromGame() (TestGame.cpp:";
+#else
+constexpr const char* kThrowingFrame = "Game+0x";
+#endif
+
 std::vector<uint8_t> Bytes(std::string_view text) {
     return {text.begin(), text.end()};
 }
@@ -273,7 +280,7 @@ TEST_F(GameEntryTest, EveryFailureEndsTheEntryAsAnUncaughtErrorWithItsStackTrace
         {"missing property", withGame("TestGameNoInstance"), "MissingMemberException: Member 'Game.Instance' not found.", ""},
         {"missing method", withGame("TestGameNoMethod"), "MissingMethodException: Method 'Game.RegisterModulesAsync' not found.", ""},
         {"other parameter", withGame("TestGameWrongParameter"), "ArgumentException: Game.RegisterModulesAsync(int) cannot be called with (std::shared_ptr<PackSys::AssetPackage>)", ""},
-        {"throwing registration", GameAssets("TestGameThrows"), "InvalidOperationException: the game refused to start", "ThrowFromGame() (TestGame.cpp:"},
+        {"throwing registration", GameAssets("TestGameThrows"), "InvalidOperationException: the game refused to start", kThrowingFrame},
         {"random bytes", replacingGame(Bytes("MZ not an image at all")), "BadImageFormatException: Game: the image is not an ELF file", ""},
         {"truncated image", replacingGame(truncated), "BadImageFormatException: Game: the image is cut", ""},
     };

@@ -213,6 +213,9 @@ TEST_F(AssemblyTest, EachLoadIsItsOwnImage) {
 }
 
 TEST_F(AssemblyTest, AStackTraceThroughTheImageNamesItsFunctionAndLine) {
+#if !defined(KX_DEVICE_SYMBOLS)
+    GTEST_SKIP() << "built without naming frames on the device (KX_DEVICE_SYMBOLS off)";
+#endif
     LoadImage("TestBind");
     auto game = LoadImage("TestGameThrows");
     const auto& type = game->GetType("Game");
@@ -245,6 +248,9 @@ TEST_F(AssemblyTest, WithoutSymbolsFramesAreNamedByOffset) {
 }
 
 TEST_F(AssemblyTest, ADebugFileOfAnotherBuildIsNotUsed) {
+#if !defined(KX_DEVICE_SYMBOLS)
+    GTEST_SKIP() << "built without naming frames on the device (KX_DEVICE_SYMBOLS off)";
+#endif
     LoadImage("TestBind");
     auto game = Assembly::Load("Mismatched", ImageFile("TestGameThrows.dll"), ImageFile("TestGame.pdb"));
     EXPECT_TRUE(log.Contains("Mismatched: the debug file is of another build; frames are named by offset"));

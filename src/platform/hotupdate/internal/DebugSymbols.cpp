@@ -1,5 +1,7 @@
 #include "platform/hotupdate/internal/DebugSymbols.h"
 
+#if defined(KX_DEVICE_SYMBOLS)
+
 #include <cxxabi.h>
 #include <elfutils/libdwfl.h>
 #include <unistd.h>
@@ -92,3 +94,23 @@ std::string DebugSymbols::Describe(uintptr_t address) {
 }
 
 } // namespace HotUpdate::detail
+
+#else
+
+namespace HotUpdate::detail {
+
+// Built without naming on the device: frames of code images are named by offset.
+std::unique_ptr<DebugSymbols> DebugSymbols::Open(const std::string&, std::span<const uint8_t>, uintptr_t,
+                                                 const std::vector<uint8_t>&) {
+    return nullptr;
+}
+
+DebugSymbols::~DebugSymbols() = default;
+
+std::string DebugSymbols::Describe(uintptr_t) {
+    return {};
+}
+
+} // namespace HotUpdate::detail
+
+#endif
