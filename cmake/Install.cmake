@@ -29,7 +29,7 @@ function(kx_install)
 
     # The programs find libkx.so in the prefix's library folder.
     file(RELATIVE_PATH lib_from_bin ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
-    foreach(program kx-pack kx-cdn kx-launcher kx-paint)
+    foreach(program kx-pack kx-cdn kx-launcher kx-paint kx-symbols)
         set_target_properties(${program} PROPERTIES INSTALL_RPATH "$ORIGIN/${lib_from_bin}")
         install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     endforeach()

@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> files;
     app.add_option("--store", store, "the symbol store folder (made when missing)")->required();
     app.add_option("files", files, "debug files (or images with their debug sections)")->required();
+    app.set_version_flag("--version", "kx-symbols " KX_VERSION);
     CLI11_PARSE(app, argc, argv);
 
     const SymbolStore symbols(store);

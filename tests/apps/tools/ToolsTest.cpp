@@ -34,7 +34,7 @@ ToolRun Tool(const std::string& program, const std::string& arguments) {
 }
 
 TEST(Tools, EveryProgramTellsItsVersion) {
-    for (const char* program : {"kx-launcher", "kx-pack", "kx-cdn", "kx-paint"}) {
+    for (const char* program : {"kx-launcher", "kx-pack", "kx-cdn", "kx-paint", "kx-symbols"}) {
         const ToolRun run = Tool(program, "--version");
         EXPECT_EQ(run.code, 0) << program;
         EXPECT_TRUE(
