@@ -126,6 +126,7 @@ function(kx_add_checks)
     foreach(file ${checks})
         get_filename_component(name ${file} NAME_WE)
         string(REPLACE "_" "-" name "check-${name}")
-        add_test(NAME ${name} COMMAND Python3::Interpreter ${file} ${PROJECT_SOURCE_DIR})
+        # The host's interpreter, also in a cross build: the checks read sources, not the target.
+        add_test(NAME ${name} COMMAND ${Python3_EXECUTABLE} ${file} ${PROJECT_SOURCE_DIR})
     endforeach()
 endfunction()
