@@ -89,6 +89,9 @@ LocalHttpServer::LocalHttpServer() : impl_(std::make_unique<Impl>()) {
     server.set_tcp_nodelay(true);
 
     auto handle = [this](const httplib::Request& request, httplib::Response& response) {
+        // Answered by the route as it was when the request came: a test that sees the request and then
+        // changes the route changes the next request's answer, not this one's.
+        const Responder route = RouteOf(request.path);
         RecordedRequest recorded{request.method, request.path, {}, {}, request.body};
         for (const auto& [key, value] : request.params)
             recorded.query.emplace(key, value);
@@ -100,7 +103,7 @@ LocalHttpServer::LocalHttpServer() : impl_(std::make_unique<Impl>()) {
         }
         changed_.notify_all();
 
-        Answer answer = Respond(recorded);
+        Answer answer = Respond(recorded, route);
         if (answer.delay.count() > 0 && !Sleep(answer.delay)) answer.fault = Fault::DropConnection;
         if (answer.fault == Fault::Stall) WaitUntilStopped();
         if (answer.fault == Fault::Stall || answer.fault == Fault::DropConnection) {
@@ -205,14 +208,14 @@ bool LocalHttpServer::WaitForRequests(std::size_t count, std::chrono::millisecon
     return changed_.wait_for(lock, timeout, [&] { return requests_.size() >= count; });
 }
 
-Answer LocalHttpServer::Respond(const RecordedRequest& request) {
-    Responder responder;
-    {
-        std::lock_guard lock(mutex_);
-        auto route = routes_.find(request.path);
-        if (route != routes_.end()) responder = route->second;
-    }
-    if (responder) return responder(request);
+LocalHttpServer::Responder LocalHttpServer::RouteOf(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    const auto route = routes_.find(path);
+    return route != routes_.end() ? route->second : Responder{};
+}
+
+Answer LocalHttpServer::Respond(const RecordedRequest& request, const Responder& route) {
+    if (route) return route(request);
     if (auto file = StaticFile(request.path)) return *file;
     return Answer{.status = 404, .body = "Not Found"};
 }

@@ -75,7 +75,8 @@ public:
 private:
     struct Impl;
 
-    Answer Respond(const RecordedRequest& request);
+    Responder RouteOf(const std::string& path);
+    Answer Respond(const RecordedRequest& request, const Responder& route);
     std::optional<Answer> StaticFile(const std::string& path) const;
     // False when the server began stopping before `delay` was over.
     bool Sleep(std::chrono::milliseconds delay);
