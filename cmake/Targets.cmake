@@ -138,7 +138,8 @@ function(kx_add_checks)
         if(name STREQUAL "check-public-headers")
             list(APPEND arguments --compiler ${CMAKE_CXX_COMPILER})
         endif()
-        add_test(NAME ${name} COMMAND Python3::Interpreter ${file} ${arguments})
+        # The host's interpreter, also in a cross build: the checks read sources, not the target.
+        add_test(NAME ${name} COMMAND ${Python3_EXECUTABLE} ${file} ${arguments})
     endforeach()
 endfunction()
 

@@ -35,9 +35,17 @@ KX_RAW_FAULT void AbortOnPurpose() {
     std::abort();
 }
 
+// Integer division by zero traps only on x86; on Arm64 it yields 0 and no instruction raises SIGFPE (its
+// floating-point traps are optional and Linux leaves them off), so there SIGFPE is tested as sent.
+#if defined(__x86_64__) || defined(__i386__)
 KX_RAW_FAULT void DivideByZero() {
     volatile int quotient = 1000 / gZero;
     (void)quotient;
+}
+#endif
+
+KX_RAW_FAULT void RaiseFloatingPointSignal() {
+    ::raise(SIGFPE);
 }
 
 KX_RAW_FAULT int OverflowTheStack(int depth) {
@@ -69,7 +77,10 @@ struct Case {
 const Case kCases[] = {
     {"NullDereference", DereferenceNull, "DereferenceNull", SIGSEGV, "SIGSEGV"},
     {"Abort", AbortOnPurpose, "AbortOnPurpose", SIGABRT, "SIGABRT"},
+#if defined(__x86_64__) || defined(__i386__)
     {"DivisionByZero", DivideByZero, "DivideByZero", SIGFPE, "SIGFPE"},
+#endif
+    {"FloatingPointSignal", RaiseFloatingPointSignal, "RaiseFloatingPointSignal", SIGFPE, "SIGFPE"},
     {"StackOverflow", OverflowStack, "OverflowTheStack", SIGSEGV, "SIGSEGV"},
 };
 

@@ -16,6 +16,9 @@ std::string Demangle(const char* name) {
 }
 } // namespace
 
+[[gnu::noinline]] Exception::Exception(const std::string& message)
+    : std::runtime_error(message), trace_(StackTrace::Capture(1)) {}
+
 std::string DescribeException(const std::exception& e) {
     if (auto* own = dynamic_cast<const Exception*>(&e)) return std::string(own->TypeName()) + ": " + e.what();
     return Demangle(typeid(e).name()) + ": " + e.what();

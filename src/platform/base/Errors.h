@@ -13,8 +13,9 @@ namespace Base {
 // Captures the stack where it is made, so a logged error shows where it was thrown.
 class KX_API Exception : public std::runtime_error {
 public:
-    explicit Exception(const std::string& message)
-        : std::runtime_error(message), trace_(StackTrace::Capture(1)) {}
+    // Out of line, so the one frame the capture leaves out is this constructor's, however much an
+    // optimising build inlines into the throwing function.
+    explicit Exception(const std::string& message);
     virtual const char* TypeName() const noexcept { return "Exception"; }
     const StackTrace& trace() const noexcept { return trace_; }
 

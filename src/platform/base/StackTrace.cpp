@@ -2,7 +2,6 @@
 
 #include <cxxabi.h>
 #include <dlfcn.h>
-#include <execinfo.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/base/SystemCalls.h"
 #include "platform/base/internal/ElfSymbols.h"
 
 namespace Base {
@@ -94,7 +94,7 @@ void StackTrace::AddFrameNamer(std::uintptr_t begin, std::uintptr_t end, FrameNa
 
 StackTrace StackTrace::Capture(int skip) {
     void* buffer[kMaxFrames];
-    const int count = backtrace(buffer, kMaxFrames);
+    const int count = SystemCalls::ReturnAddresses(buffer, kMaxFrames);
     StackTrace trace;
     for (int i = 1 + skip; i < count; ++i)
         trace.frames_.push_back(buffer[i]);

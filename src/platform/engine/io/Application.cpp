@@ -1,11 +1,11 @@
 #include "platform/engine/io/Application.h"
 
 #include <atomic>
-#include <ifaddrs.h>
 #include <mutex>
 #include <net/if.h>
 #include <sys/socket.h>
 
+#include "platform/base/SystemCalls.h"
 #include "platform/engine/render/Screen.h"
 
 namespace Engine {
@@ -25,10 +25,9 @@ template <class Member> auto Read(Member member) {
 
 // A desktop has no carrier network: any interface that is up and has an address is a local network.
 NetworkReachability DeviceReachability() {
-    ifaddrs* interfaces = nullptr;
-    if (getifaddrs(&interfaces) != 0) return NetworkReachability::NotReachable;
+    const auto interfaces = Base::SystemCalls::InterfaceAddresses();
     NetworkReachability reachability = NetworkReachability::NotReachable;
-    for (ifaddrs* entry = interfaces; entry; entry = entry->ifa_next) {
+    for (const ifaddrs* entry = interfaces.get(); entry; entry = entry->ifa_next) {
         const unsigned flags = entry->ifa_flags;
         if (!entry->ifa_addr || (flags & IFF_LOOPBACK) || !(flags & IFF_UP) || !(flags & IFF_RUNNING))
             continue;
@@ -37,7 +36,6 @@ NetworkReachability DeviceReachability() {
             break;
         }
     }
-    freeifaddrs(interfaces);
     return reachability;
 }
 

@@ -8,11 +8,12 @@
 #include <cstring>
 
 #include "platform/base/Errors.h"
+#include "platform/base/SystemCalls.h"
 
 namespace HotUpdate::detail {
 
 MemoryFile::MemoryFile(const std::string& name, std::span<const uint8_t> bytes) {
-    fd_ = memfd_create(name.c_str(), MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    fd_ = Base::SystemCalls::MemoryFile(name.c_str(), MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (fd_ < 0) throw Base::IOException("memfd_create failed: " + std::string(std::strerror(errno)));
     size_t written = 0;
     while (written < bytes.size()) {
@@ -25,7 +26,8 @@ MemoryFile::MemoryFile(const std::string& name, std::span<const uint8_t> bytes) 
         }
         written += static_cast<size_t>(n);
     }
-    // What was checked is what gets mapped.
+    // What was checked is what gets mapped. (A private file that stands in for it takes no seals; nothing
+    // outside this process can open it.)
     fcntl(fd_, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
 }
 
