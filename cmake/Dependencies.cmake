@@ -12,6 +12,7 @@ pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(LIBDW REQUIRED IMPORTED_TARGET libdw)
+pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)
 
 if(NOT EXISTS /usr/include/concurrentqueue/concurrentqueue.h)
     message(FATAL_ERROR "moodycamel concurrentqueue not found (./kx deps installs it)")
@@ -25,7 +26,7 @@ add_library(kx::deps ALIAS kx_deps)
 target_include_directories(kx_deps SYSTEM INTERFACE /usr/include/concurrentqueue /usr/include/stb)
 target_link_libraries(kx_deps INTERFACE
     Threads::Threads CURL::libcurl ZLIB::ZLIB OpenSSL::Crypto nlohmann_json::nlohmann_json
-    fmt::fmt PkgConfig::XXHASH PkgConfig::FREETYPE PkgConfig::SDL2 PkgConfig::LIBDW ${CMAKE_DL_LIBS})
+    fmt::fmt PkgConfig::XXHASH PkgConfig::FREETYPE PkgConfig::SDL2 PkgConfig::LIBDW PkgConfig::ZSTD ${CMAKE_DL_LIBS})
 
 if(KX_TESTS)
     find_package(GTest REQUIRED)

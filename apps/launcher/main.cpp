@@ -113,6 +113,10 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"confirm", "decline"}));
     app.add_option("--manifest-public-key", manifestKey,
                    "hex of the Ed25519 key every package manifest must be signed with (kx-pack prints it)");
+    std::int64_t maxDownloadRate = 0;
+    app.add_option("--max-download-rate", maxDownloadRate,
+                   "bytes per second each package download may use (default: no cap)")
+        ->check(CLI::NonNegativeNumber);
     app.add_option("--identifier", settings.identifier, "app identifier")->capture_default_str();
     app.add_option("--version", settings.version, "app version")->capture_default_str();
     auto* length =
@@ -149,6 +153,7 @@ int main(int argc, char** argv) {
     if (networkAfter > 0) settings.internetReachability = Engine::NetworkReachability::NotReachable;
     Engine::Application::Configure(settings);
     GameUpdate::SetManifestPublicKey(manifestKey);
+    GameUpdate::SetMaxDownloadRate(maxDownloadRate);
     if (!screen.Start()) return CannotStart;
 
     KX::UIComponents::Register();

@@ -87,6 +87,8 @@ int main(int argc, char** argv) {
                       "the app's streaming assets folder");
     build->add_option("--editor", options.editorOutput, "editor-simulation package root");
     build->add_option("--key", keyFile, "Ed25519 private key (PEM) to sign the manifests with");
+    build->add_option("--previous", options.previousVersion,
+                      "CDN version to write deltas from (default: the CDN output's live version)");
 
     fs::path inspected;
     auto* inspect = app.add_subcommand("inspect", "print a manifest");

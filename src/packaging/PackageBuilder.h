@@ -5,7 +5,8 @@
 //   built-in: <streaming assets>/<StreamingAssetsDefine::RootFolderName>/<Package>/ with the version
 //             file, the manifest, BuildinCatalog.json and the bundles marked "buildin"
 //   editor:   <editor>/ with the version file, the manifest (not compressed) and the assets as loose files
-// With a signing key every manifest gets its ".sig" beside it.
+// With a signing key every manifest gets its ".sig" beside it. With a CDN output that already holds a
+// version, every changed bundle also gets a delta from that version's bundle, listed in the new manifest.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -24,6 +25,9 @@ struct KX_API BuildOptions {
     // Overrides the description's version.
     std::string packageVersion;
     std::optional<std::string> signingKeyPem;
+    // The CDN version to write deltas from, for every bundle whose content changed. Empty: the version the
+    // CDN output's version file names, when there is one.
+    std::string previousVersion;
 };
 
 struct KX_API BuildResult {

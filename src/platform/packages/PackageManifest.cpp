@@ -13,6 +13,7 @@ namespace PackSys {
 namespace {
 
 constexpr char Magic[4] = {'K', 'X', 'P', 'M'};
+constexpr std::string_view DeltasMember = "deltas";
 
 class Writer {
 public:
@@ -111,6 +112,13 @@ void PackageManifest::AddAsset(std::string_view address, uint32_t bundle) {
     addresses_.append(address);
 }
 
+void PackageManifest::AddDelta(DeltaInfo delta) {
+    if (!IsSafeBundleName(delta.fileName))
+        throw Base::ArgumentException("unsafe delta file name: " + Quoted(delta.fileName));
+    if (delta.bundle >= bundles_.size()) throw Base::ArgumentException("no bundle " + std::to_string(delta.bundle));
+    deltas_.push_back(std::move(delta));
+}
+
 void PackageManifest::SortAssets() const {
     std::sort(assets_.begin(), assets_.end(), [this](const AssetEntry& a, const AssetEntry& b) {
         return std::string_view(addresses_).substr(a.addressOffset, a.addressLength) <
@@ -144,6 +152,22 @@ std::vector<uint8_t> PackageManifest::Serialize() const {
     for (size_t i = 0; i < assets_.size(); ++i) {
         w.Number<uint32_t>(assets_[i].bundle);
         w.Text(AssetAddress(i));
+    }
+    // Members follow only when there are any, so a manifest without deltas reads as it always did.
+    if (!deltas_.empty()) {
+        Writer member;
+        member.Number<uint32_t>(static_cast<uint32_t>(deltas_.size()));
+        for (const auto& delta : deltas_) {
+            member.Number<uint32_t>(delta.bundle);
+            member.Bytes(delta.baseHash.data(), delta.baseHash.size());
+            member.Number<uint64_t>(delta.baseSize);
+            member.Text(delta.fileName);
+            member.Number<uint64_t>(delta.fileSize);
+            member.Bytes(delta.fileHash.data(), delta.fileHash.size());
+        }
+        w.Text(DeltasMember);
+        w.Number<uint32_t>(static_cast<uint32_t>(member.out.size()));
+        w.Bytes(member.out.data(), member.out.size());
     }
     w.Number<uint64_t>(XXH3_64bits(w.out.data(), w.out.size()));
     return std::move(w.out);
@@ -206,8 +230,37 @@ PackageManifest PackageManifest::Parse(std::span<const uint8_t> bytes) {
                                     static_cast<uint32_t>(address.size()), bundle});
         manifest.addresses_.append(address);
     }
-    if (r.Remaining() != 0) throw Base::FormatException("manifest has trailing bytes");
+    // Named members, each skipped whole when this reader does not know its name.
+    while (r.Remaining() != 0) {
+        const std::string_view memberName = r.Text();
+        const auto size = r.Number<uint32_t>();
+        const std::span<const uint8_t> member(r.Take(size), size);
+        if (memberName == DeltasMember) manifest.ReadDeltas(member);
+    }
     return manifest;
+}
+
+void PackageManifest::ReadDeltas(std::span<const uint8_t> member) {
+    Reader r(member);
+    const auto count = r.Number<uint32_t>();
+    // Each entry takes at least 86 bytes, which bounds the reservation by the member's size.
+    if (count > r.Remaining() / 86) throw Base::FormatException("manifest deltas are truncated");
+    deltas_.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        DeltaInfo delta;
+        delta.bundle = r.Number<uint32_t>();
+        std::memcpy(delta.baseHash.data(), r.Take(32), 32);
+        delta.baseSize = r.Number<uint64_t>();
+        delta.fileName = r.Text();
+        delta.fileSize = r.Number<uint64_t>();
+        std::memcpy(delta.fileHash.data(), r.Take(32), 32);
+        if (delta.bundle >= bundles_.size())
+            throw Base::FormatException("manifest delta refers to a missing bundle");
+        if (!IsSafeBundleName(delta.fileName))
+            throw Base::FormatException("manifest lists an unsafe delta file name: " + Quoted(delta.fileName));
+        deltas_.push_back(std::move(delta));
+    }
+    if (r.Remaining() != 0) throw Base::FormatException("manifest deltas have trailing bytes");
 }
 
 } // namespace PackSys
