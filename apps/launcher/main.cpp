@@ -152,6 +152,10 @@ int main(int argc, char** argv) {
         ->check([](const std::string& hex) {
             return PackSys::ParsePublicKey(hex) ? std::string() : "not 64 hex digits (a raw Ed25519 key)";
         });
+    std::int64_t maxDownloadRate = 0;
+    app.add_option("--max-download-rate", maxDownloadRate,
+                   "bytes per second each package download may use (default: no cap)")
+        ->check(CLI::NonNegativeNumber);
     app.add_option("--identifier", settings.identifier, "app identifier")->capture_default_str();
     app.add_option("--app-version", settings.version, "app version")->capture_default_str();
     bool verbose = false;
@@ -203,6 +207,7 @@ int main(int argc, char** argv) {
     if (networkAfter > 0) settings.internetReachability = Engine::NetworkReachability::NotReachable;
     Engine::Application::Configure(settings);
     GameUpdate::SetManifestPublicKeys(manifestKeys);
+    GameUpdate::SetMaxDownloadRate(maxDownloadRate);
     Console console(isatty(STDOUT_FILENO) == 1, verbose);
     if (!logFile.empty() && !console.OpenLogFile(logFile)) {
         std::cerr << "kx-launcher: cannot write the log file " << logFile << "\n";

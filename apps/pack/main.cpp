@@ -123,6 +123,8 @@ int main(int argc, char** argv) {
     build->add_option("--valid-for", options.validForDays,
                       "days after signing at which the app refuses the manifest (republish before then)")
         ->check(CLI::Range(1, 36500));
+    build->add_option("--previous", options.previousVersion,
+                      "CDN version to write deltas from (default: the CDN output's live version)");
 
     fs::path inspected;
     auto* inspect = app.add_subcommand("inspect", "print a manifest");

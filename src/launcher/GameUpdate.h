@@ -101,6 +101,7 @@ public:
     Engine::Coroutine DownloadPackageResources(std::shared_ptr<PackSys::AssetPackage> assetPackage);
     void OnDownloadProgress(const PackSys::DownloadProgressData& data);
     static void OnDownloadError(const PackSys::DownloadErrorData& data);
+    void ClearOldVersions(PackSys::AssetPackage& assetPackage) const;
 
     // True from the start of the online flow until a failure or cancellation of it.
     static bool IsReady();
@@ -109,6 +110,9 @@ public:
     // key); none: manifests are not verified, and package code runs only with `allowUnsignedCode`.
     static const std::vector<std::string>& ManifestPublicKeys();
     static void SetManifestPublicKeys(std::vector<std::string> hex);
+    // Bytes per second each package download may use over all its transfers; 0: no cap.
+    static std::int64_t MaxDownloadRate();
+    static void SetMaxDownloadRate(std::int64_t bytesPerSecond);
 
     std::string showText = "请稍后...";
     bool started = false;
@@ -142,6 +146,8 @@ public:
     // Files the downloader fetches at once, and its retries for a failed file.
     std::int32_t downloadingMaxNum = 10;
     std::int32_t failedTryAgain = 3;
+    // Previous versions whose cached bundles stay after an update, as bases for the next deltas.
+    std::int32_t keptPreviousVersions = PackSys::AssetPackage::DefaultKeptPreviousVersions;
 
 protected:
     // The SDK bridge the start installs: `AndroidBridge` on Android, `NormalBridge` elsewhere, which

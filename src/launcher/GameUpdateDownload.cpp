@@ -24,15 +24,24 @@ double Mebibytes(std::int64_t bytes) {
 
 PackSys::DownloaderPtr
 GameUpdate::CreateDownloader(const std::shared_ptr<PackSys::AssetPackage>& assetPackage) {
-    if (assetPackage->PackageName() == "BasePackage")
-        return assetPackage->CreateDownloader(downloadingMaxNum, failedTryAgain, DownloadTimeout);
-    return assetPackage->CreateDownloader({DownloadTag}, downloadingMaxNum, failedTryAgain, DownloadTimeout);
+    auto downloader =
+        assetPackage->PackageName() == "BasePackage"
+            ? assetPackage->CreateDownloader(downloadingMaxNum, failedTryAgain, DownloadTimeout)
+            : assetPackage->CreateDownloader({DownloadTag}, downloadingMaxNum, failedTryAgain, DownloadTimeout);
+    downloader->SetMaxDownloadRate(MaxDownloadRate());
+    return downloader;
+}
+
+// The old versions' bundles go once the version in use is complete; the package holds the cache lock.
+void GameUpdate::ClearOldVersions(PackSys::AssetPackage& assetPackage) const {
+    if (assetPackage.Mode() == PackSys::PlayMode::Host) assetPackage.ClearUnusedCacheFiles(keptPreviousVersions);
 }
 
 Engine::Coroutine GameUpdate::DownloadPackageResources(std::shared_ptr<PackSys::AssetPackage> assetPackage) {
     auto downloader = CreateDownloader(assetPackage);
     if (downloader->TotalDownloadCount() == 0) {
         Engine::Debug::Log("[UpdateLauncher] No resources need to be downloaded.");
+        ClearOldVersions(*assetPackage);
         co_return;
     }
     downloader->SetDownloadErrorCallback(&GameUpdate::OnDownloadError);
@@ -63,6 +72,7 @@ Engine::Coroutine GameUpdate::DownloadPackageResources(std::shared_ptr<PackSys::
         SetIsReady(false);
         throw Base::Exception("Download package resources failed: " + downloader->Error());
     }
+    ClearOldVersions(*assetPackage);
     if (needDownload) {
         const auto seconds = static_cast<std::int32_t>(Engine::Time::realtimeSinceStartup() - startTime);
         const auto mebibytes =

@@ -2,6 +2,8 @@
 // (built-in files only) and editor simulation. Each ends in the game entry.
 #include "launcher/GameUpdate.h"
 
+#include <algorithm>
+
 #include "launcher/FileOffsetDecryption.h"
 #include "launcher/RemoteServices.h"
 #include "packaging/UnCompressService.h"
@@ -18,6 +20,7 @@ constexpr const char* DefaultPackageName = "DefaultPackage";
 
 bool gIsReady = false;
 std::vector<std::string> gManifestPublicKeys;
+std::int64_t gMaxDownloadRate = 0;
 
 using PackSys::FileSystemParameters;
 using PackSys::OperationStatus;
@@ -49,6 +52,14 @@ const std::vector<std::string>& GameUpdate::ManifestPublicKeys() {
 
 void GameUpdate::SetManifestPublicKeys(std::vector<std::string> hex) {
     gManifestPublicKeys = std::move(hex);
+}
+
+std::int64_t GameUpdate::MaxDownloadRate() {
+    return gMaxDownloadRate;
+}
+
+void GameUpdate::SetMaxDownloadRate(std::int64_t bytesPerSecond) {
+    gMaxDownloadRate = std::max<std::int64_t>(0, bytesPerSecond);
 }
 
 void GameUpdate::InitializePackSys() {

@@ -77,6 +77,8 @@ PruneResult PruneCdn(const fs::path& cdn, int keep) {
                 const auto manifest = ReadManifest(published.manifest);
                 for (const auto& bundle : manifest.Bundles())
                     namedBundles.insert(bundle.fileName);
+                for (const auto& delta : manifest.Deltas())
+                    namedBundles.insert(delta.fileName);
             } else {
                 doomedManifests.push_back(published.manifest);
             }
@@ -100,7 +102,8 @@ PruneResult PruneCdn(const fs::path& cdn, int keep) {
             it.disable_recursion_pending(); // a build's staging folder
             continue;
         }
-        if (!it->is_regular_file() || it->path().extension() != ".bundle") continue;
+        const auto extension = it->path().extension();
+        if (!it->is_regular_file() || (extension != ".bundle" && extension != ".delta")) continue;
         if (!namedBundles.contains(it->path().lexically_relative(cdn).generic_string())) unnamed.push_back(it->path());
     }
     for (const auto& bundle : unnamed)

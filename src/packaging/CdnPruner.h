@@ -1,7 +1,7 @@
 #pragma once
 // Removes old versions from a CDN output that kx-pack publishes into: per package the live version (the
-// one its version file names) and the newest others up to `keep` stay; then every bundle that no kept
-// manifest of any package names goes. Bundles shared between packages stay while one of them names it.
+// one its version file names) and the newest others up to `keep` stay; then every bundle and delta that no
+// kept manifest of any package names goes. Bundles shared between packages stay while one of them names it.
 #include <filesystem>
 #include <vector>
 

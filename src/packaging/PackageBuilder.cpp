@@ -17,7 +17,9 @@
 #include "packaging/internal/PublishedManifests.h"
 #include "platform/base/Errors.h"
 #include "platform/base/Utf16.h"
+#include "platform/zip/Gzip.h"
 #include "platform/packages/AssetPackage.h"
+#include "platform/packages/BundleDelta.h"
 #include "platform/packages/FileIO.h"
 #include "platform/packages/ManifestSignature.h"
 #include "platform/packages/PathRules.h"
@@ -63,6 +65,77 @@ struct BuiltBundle {
     fs::path staged;
     PackSys::BundleInfo info;
 };
+
+struct BuiltDelta {
+    PackSys::DeltaInfo info;
+    fs::path staged;
+};
+
+std::string TrimmedText(const std::vector<uint8_t>& bytes) {
+    std::string text(bytes.begin(), bytes.end());
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// The version to make deltas from: the one asked for, else the CDN's live one; none for a first build.
+std::string PreviousVersion(const BuildOptions& options, const std::string& name, const std::string& version) {
+    if (!options.previousVersion.empty()) {
+        if (options.cdnOutput.empty()) throw Base::ArgumentException("--previous needs a --cdn output");
+        if (!PackSys::IsSafeName(options.previousVersion))
+            throw Base::ArgumentException("not a valid previous version: \"" + options.previousVersion + "\"");
+        return options.previousVersion;
+    }
+    if (options.cdnOutput.empty()) return {};
+    auto live = PackSys::ReadWholeFile(options.cdnOutput / PackSys::AssetPackage::VersionFileName(name), 1024);
+    if (!live) return {};
+    std::string text = TrimmedText(*live);
+    return PackSys::IsSafeName(text) && text != version ? text : std::string();
+}
+
+// The bundle of `previous` made by the same rule: `<rule>_<hash>.bundle`.
+const PackSys::BundleInfo* PreviousBundle(const PackSys::PackageManifest& previous, const std::string& rule) {
+    for (const auto& bundle : previous.Bundles()) {
+        const auto cut = bundle.fileName.rfind('_');
+        if (cut != std::string::npos && bundle.fileName.substr(0, cut) == rule) return &bundle;
+    }
+    return nullptr;
+}
+
+// Deltas for the bundles that changed since `previousVersion`; one is kept only when it is smaller than
+// the bundle it makes.
+std::vector<BuiltDelta> MakeDeltas(OutputFolder& cdn, const std::string& name, const std::string& previousVersion,
+                                   const std::vector<BuiltBundle>& bundles) {
+    const auto manifestPath = cdn.Root() / PackSys::AssetPackage::ManifestFileName(name, previousVersion);
+    const auto stored = PackSys::ReadWholeFile(manifestPath);
+    if (!stored) throw Base::ArgumentException("no manifest of the previous version at " + manifestPath.string());
+    const auto previous =
+        PackSys::PackageManifest::Parse(Gzip::Decompress(*stored, UnCompressService::MaxRestoredSize));
+    std::vector<BuiltDelta> deltas;
+    for (uint32_t index = 0; index < bundles.size(); ++index) {
+        const auto& bundle = bundles[index];
+        const auto* old = PreviousBundle(previous, bundle.rule->name);
+        if (!old || old->fileHash == bundle.info.fileHash) continue;
+        const auto base = PackSys::ReadWholeFile(cdn.Root() / old->fileName);
+        const auto target = PackSys::ReadWholeFile(bundle.staged);
+        if (!base || !target) throw Base::IOException("cannot read " + old->fileName + " or its new version");
+        const auto delta = PackSys::MakeBundleDelta(*base, *target);
+        if (delta.size() >= bundle.info.fileSize) continue;
+        BuiltDelta built;
+        built.info.bundle = index;
+        built.info.baseHash = old->fileHash;
+        built.info.baseSize = old->fileSize;
+        built.info.fileName = bundle.rule->name + "_" + PackSys::ToHex(bundle.info.fileHash).substr(0, 16) +
+                              "_from_" + PackSys::ToHex(old->fileHash).substr(0, 16) + ".delta";
+        built.info.fileSize = delta.size();
+        built.info.fileHash = PackSys::Sha256::Of(delta);
+        built.staged = cdn.StagingFile();
+        const std::string error = PackSys::WriteFileAtomically(built.staged, delta);
+        if (!error.empty()) throw Base::IOException(error);
+        deltas.push_back(std::move(built));
+    }
+    return deltas;
+}
 
 void WriteManifest(OutputFolder& out, const std::string& name, const std::vector<uint8_t>& bytes,
                    const std::optional<ManifestSigner>& signer) {
@@ -168,6 +241,11 @@ BuildResult BuildPackage(const PackageDescription& description, const BuildOptio
     else
         SetRelease(manifest, cdn ? HighestPublishedSequence(options.cdnOutput, name) + 1 : 0, options.signedAt,
                    options.validForDays);
+    std::vector<BuiltDelta> deltas;
+    if (const std::string previous = PreviousVersion(options, name, version); !previous.empty())
+        deltas = MakeDeltas(*cdn, name, previous, bundles);
+    for (const auto& delta : deltas)
+        manifest.AddDelta(delta.info);
     const std::vector<uint8_t> serialized = manifest.Serialize();
     const std::string versionFile = PackSys::AssetPackage::VersionFileName(name);
     const std::string manifestFile = PackSys::AssetPackage::ManifestFileName(name, version);
@@ -188,6 +266,9 @@ BuildResult BuildPackage(const PackageDescription& description, const BuildOptio
             for (const auto& bundle : bundles)
                 if (!onlyBuildin || shipsWithApp(*bundle.rule))
                     out.Bundle(bundle.info.fileName, bundle.staged, bundle.info.fileSize, bundle.info.fileHash);
+            if (!onlyBuildin)
+                for (const auto& delta : deltas)
+                    out.Bundle(delta.info.fileName, delta.staged, delta.info.fileSize, delta.info.fileHash);
             WriteManifest(out, manifestFile, compressed, signer);
             out.Replace(versionFile, AsBytes(version));
         };

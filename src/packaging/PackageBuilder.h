@@ -8,6 +8,8 @@
 // With a signing key every manifest gets its ".sig" beside it. Every manifest carries its release: a
 // sequence one above the package's highest in the CDN folder (0 without a CDN output), the signing time
 // and, with a validity, an expiry.
+// With a CDN output that already holds a version, every changed bundle also gets a delta from that
+// version's bundle, listed in the new manifest.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -33,6 +35,9 @@ struct KX_API BuildOptions {
     // Ship every bundle the game entry needs with the app as well: those tagged "buildin", which the
     // launcher otherwise fetches before the entry. The offline road, which fetches nothing, needs this.
     bool buildinEntry = false;
+    // The CDN version to write deltas from, for every bundle whose content changed. Empty: the version the
+    // CDN output's version file names, when there is one.
+    std::string previousVersion;
 };
 
 struct KX_API BuildResult {

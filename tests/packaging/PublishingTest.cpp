@@ -247,6 +247,46 @@ TEST_F(Publishing, PruneKeepsTheLiveVersionAndTheNewestOthersAndWhatTheyName) {
     ExpectLiveVersionComplete();
 }
 
+TEST_F(Publishing, ChangedBundlesGetDeltasThatArePrunedWithTheirVersions) {
+    Put("Art/bg.png", "art for all");
+    std::vector<BuildResult> versions;
+    for (int v = 1; v <= 3; ++v) {
+        Put("Code/Game.dll.bytes", std::string(4000, 'c') + " code " + std::to_string(v));
+        BuildOptions options;
+        options.assetFolder = assets();
+        options.cdnOutput = cdn();
+        options.packageVersion = std::to_string(v);
+        // Version 3 is made against version 1, not the live one.
+        if (v == 3) options.previousVersion = "1";
+        versions.push_back(BuildPackage(Description(), options));
+        fs::last_write_time(cdn() / ("BasePackage_" + std::to_string(v) + ".manifest"),
+                            fs::file_time_type::clock::now() - std::chrono::hours(10 - v));
+    }
+    auto code = [](const BuildResult& r) -> const PackSys::BundleInfo& {
+        return r.manifest.Bundles()[*r.manifest.FindAsset("Code/Game.dll.bytes")];
+    };
+    EXPECT_TRUE(versions[0].manifest.Deltas().empty());
+    for (size_t v : {1u, 2u}) {
+        ASSERT_EQ(versions[v].manifest.Deltas().size(), 1u) << "only the changed bundle has one";
+        const auto& delta = versions[v].manifest.Deltas()[0];
+        EXPECT_EQ(versions[v].manifest.Bundles()[delta.bundle].fileHash, code(versions[v]).fileHash);
+        EXPECT_EQ(delta.baseHash, code(versions[0]).fileHash);
+        EXPECT_LT(delta.fileSize, code(versions[v]).fileSize);
+        EXPECT_EQ(PackSys::Sha256::OfFile(cdn() / delta.fileName), delta.fileHash);
+    }
+    BuildOptions missing;
+    missing.assetFolder = assets();
+    missing.cdnOutput = cdn();
+    missing.packageVersion = "4";
+    missing.previousVersion = "0.9";
+    EXPECT_THROW(BuildPackage(Description(), missing), Base::ArgumentException);
+
+    PruneCdn(cdn(), 1);
+    EXPECT_FALSE(fs::exists(cdn() / versions[1].manifest.Deltas()[0].fileName));
+    EXPECT_TRUE(fs::exists(cdn() / versions[2].manifest.Deltas()[0].fileName));
+    ExpectLiveVersionComplete();
+}
+
 // kx-pack stopped by SIGTERM at different moments of a build with one large asset.
 TEST_F(Publishing, AStoppedBuildLeavesTheLiveVersionCompleteAndNoStagingFiles) {
     Put("Code/Game.dll.bytes", "code 1");

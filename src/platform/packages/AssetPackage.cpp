@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <tuple>
 
@@ -552,14 +553,128 @@ DownloaderPtr AssetPackage::MakeDownloader(const std::vector<std::string>* tags,
         for (const auto& bundle : active_->Bundles()) {
             if (tags && !bundle.HasAnyTag(*tags)) continue;
             if (IsBuildin(bundle) || cacheIndex_->IsPresent(bundle.fileHash, bundle.fileSize)) continue;
-            request.files.push_back({bundle, remote->GetRemoteMainURL(bundle.fileName),
-                                     remote->GetRemoteFallbackURL(bundle.fileName)});
+            DownloadFile file;
+            file.bundle = bundle;
+            file.mainURL = remote->GetRemoteMainURL(bundle.fileName);
+            file.fallbackURL = remote->GetRemoteFallbackURL(bundle.fileName);
+            if (const DeltaInfo* delta = UsableDelta(bundle)) {
+                file.delta = *delta;
+                file.deltaMainURL = remote->GetRemoteMainURL(delta->fileName);
+                file.deltaFallbackURL = remote->GetRemoteFallbackURL(delta->fileName);
+            }
+            request.files.push_back(std::move(file));
         }
     }
     DownloaderPtr downloader(new Downloader(packageName_, std::move(request)));
     std::erase_if(downloaders_, [](const auto& weak) { return weak.expired(); });
     downloaders_.push_back(downloader);
     return downloader;
+}
+
+// A delta of the manifest in use that makes `bundle` from a bundle the cache holds exactly.
+const DeltaInfo* AssetPackage::UsableDelta(const BundleInfo& bundle) const {
+    for (const auto& delta : active_->Deltas()) {
+        const auto& target = active_->Bundles()[delta.bundle];
+        if (target.fileHash == bundle.fileHash && delta.fileSize < bundle.fileSize &&
+            cacheIndex_->IsPresent(delta.baseHash, delta.baseSize))
+            return &delta;
+    }
+    return nullptr;
+}
+
+AssetPackage::CacheCleanup AssetPackage::ClearUnusedCacheFiles(int keptPreviousVersions) {
+    KX_ASSERT_MAIN_THREAD();
+    if (!Ready()) throw Base::InvalidOperationException(NotReadyError());
+    CacheCleanup cleanup;
+    if (mode_ != PlayMode::Host) return cleanup;
+    namespace fs = std::filesystem;
+    std::unordered_set<std::string> kept;
+    auto keep = [&](const PackageManifest& manifest) {
+        for (const auto& bundle : manifest.Bundles())
+            kept.insert(ToHex(bundle.fileHash));
+        for (const auto& delta : manifest.Deltas())
+            kept.insert(ToHex(delta.fileHash));
+    };
+    if (active_) keep(*active_);
+    for (const auto& [path, bundle] : openBundles_)
+        if (!bundle.expired()) kept.insert(fs::path(path).filename().string());
+    for (const auto& weak : downloaders_) {
+        auto downloader = weak.lock();
+        if (!downloader || downloader->isDone()) continue;
+        for (const auto& file : downloader->request_->files) {
+            kept.insert(ToHex(file.bundle.fileHash));
+            if (file.delta) kept.insert(ToHex(file.delta->fileHash));
+        }
+    }
+
+    // Stored manifests, newest first; the one in use is kept above and counts for nothing here.
+    const std::string prefix = packageName_ + "_", suffix = ".manifest";
+    struct Stored {
+        fs::path path;
+        std::string version;
+        fs::file_time_type time;
+    };
+    std::vector<Stored> stored;
+    std::error_code ec;
+    for (const auto& item : fs::directory_iterator(cacheRoot_ / "ManifestFiles", ec)) {
+        const std::string file = item.path().filename().string();
+        if (!file.starts_with(prefix) || !file.ends_with(suffix)) continue;
+        std::string version = file.substr(prefix.size(), file.size() - prefix.size() - suffix.size());
+        if (active_ && version == active_->PackageVersion()) continue;
+        stored.push_back({item.path(), std::move(version), item.last_write_time(ec)});
+    }
+    std::sort(stored.begin(), stored.end(), [](const Stored& a, const Stored& b) { return a.time > b.time; });
+    auto remove = [&](const fs::path& path) {
+        std::error_code sizeError;
+        const auto size = fs::file_size(path, sizeError);
+        if (!fs::remove(path, ec)) return;
+        ++cleanup.removedFiles;
+        if (!sizeError) cleanup.removedBytes += size;
+    };
+    int keptVersions = 0;
+    for (const auto& old : stored) {
+        if (keptVersions < keptPreviousVersions) {
+            auto manifest = ReadManifestFile(old.path, cache_->ManifestServices(), publicKey_, packageName_,
+                                             old.version);
+            if (manifest) {
+                keep(**manifest);
+                ++keptVersions;
+                continue;
+            }
+        }
+        // The signature first: a manifest left without one is never used, one left alone still is.
+        remove(old.path.string() + SignatureSuffix);
+        remove(old.path);
+    }
+
+    // Bundles, deltas in flight and staging files are all named by a SHA-256; the index is not.
+    std::vector<fs::path> unnamed;
+    for (const auto& item : fs::directory_iterator(cacheIndex_->BundleFolder(), ec)) {
+        const std::string file = item.path().filename().string();
+        Sha256Digest hash{};
+        if (file.size() < 64 || !ParseHex32(std::string_view(file).substr(0, 64), hash)) continue;
+        if (!kept.contains(file.substr(0, 64))) unnamed.push_back(item.path());
+    }
+    for (const auto& path : unnamed) {
+        const std::string file = path.filename().string();
+        if (file.size() == 64) {
+            Sha256Digest hash{};
+            ParseHex32(file, hash);
+            std::error_code sizeError;
+            const auto size = fs::file_size(path, sizeError);
+            // Through the index, so it is forgotten too. Wherever a kill cuts this, a listed file that is
+            // gone counts as absent, and a file the index does not list is hashed before any use.
+            cacheIndex_->Remove(hash);
+            ++cleanup.removedFiles;
+            if (!sizeError) cleanup.removedBytes += size;
+        } else {
+            remove(path);
+        }
+    }
+    if (cleanup.removedFiles > 0)
+        Engine::Debug::Log("PackSys " + packageName_ + ": removed " + std::to_string(cleanup.removedFiles) +
+                           " unused cache files (" + std::to_string(cleanup.removedBytes) + " bytes)");
+    return cleanup;
 }
 
 void AssetPackage::CancelDownloads() {

@@ -73,6 +73,19 @@ public:
     // Cancels the downloads this package started.
     void CancelDownloads();
 
+    // Previous versions whose bundles stay in the cache by default: the bases for the next update's deltas.
+    static constexpr int DefaultKeptPreviousVersions = 1;
+    struct CacheCleanup {
+        int removedFiles = 0;
+        uint64_t removedBytes = 0;
+    };
+    // Host play: removes from the package's cache every manifest and bundle that no kept manifest names.
+    // Kept are the manifest in use, the `keptPreviousVersions` newest other stored manifests, every bundle
+    // this package has open, and every file a downloader of this package may still fetch. The package
+    // holds the cache lock, so no other process writes the folder meanwhile. Runs on the main thread: it
+    // lists one folder and deletes what goes, before any download can start beside it.
+    CacheCleanup ClearUnusedCacheFiles(int keptPreviousVersions = DefaultKeptPreviousVersions);
+
 private:
     struct BuildinState {
         std::shared_ptr<const PackageManifest> manifest;
@@ -102,6 +115,7 @@ private:
     std::string NotReadyError() const;
     Result<BundleLocation> Locate(const BundleInfo& bundle) const;
     bool IsBuildin(const BundleInfo& bundle) const;
+    const DeltaInfo* UsableDelta(const BundleInfo& bundle) const;
     DownloaderPtr MakeDownloader(const std::vector<std::string>* tags, int maxNumber, int retries,
                                  int timeout);
     Result<std::shared_ptr<AssetBundle>> OpenBundle(const BundleInfo& bundle, const BundleLocation& location);

@@ -2,6 +2,8 @@
 
 #include <sys/statvfs.h>
 
+#include <algorithm>
+
 #include "platform/base/Errors.h"
 #include "platform/engine/async/MainThread.h"
 #include "platform/engine/log/Debug.h"
@@ -14,10 +16,11 @@ class Downloader::Listener final : public DownloadListener {
 public:
     explicit Listener(std::weak_ptr<Downloader> owner) : owner_(std::move(owner)) {}
 
-    void OnProgress(int32_t completedFiles, int64_t receivedBytes) override {
-        Deliver([completedFiles, receivedBytes](Downloader& d) {
+    void OnProgress(int32_t completedFiles, int64_t receivedBytes, int64_t totalBytes) override {
+        Deliver([completedFiles, receivedBytes, totalBytes](Downloader& d) {
             d.currentCount_ = completedFiles;
             d.currentBytes_ = receivedBytes;
+            d.totalBytes_ = totalBytes;
             if (d.onProgress_) {
                 DownloadProgressData data{d.packageName_,  d.progress(),  d.TotalDownloadCount(),
                                           d.currentCount_, d.totalBytes_, d.currentBytes_};
@@ -29,6 +32,13 @@ public:
     void OnFileError(const DownloadFile& file, DownloadErrorKind kind, const std::string& error) override {
         Deliver([name = file.bundle.fileName, kind, error](Downloader& d) {
             if (d.onError_) d.onError_(DownloadErrorData{d.packageName_, name, error, kind});
+        });
+    }
+
+    void OnDeltaFallback(const DownloadFile& file, const std::string& reason) override {
+        Deliver([name = file.bundle.fileName, reason](Downloader& d) {
+            Engine::Debug::LogWarning("PackSys " + d.packageName_ + ": the delta for " + name +
+                                      " cannot be used (" + reason + "); downloading the whole bundle");
         });
     }
 
@@ -55,7 +65,14 @@ private:
 Downloader::Downloader(std::string packageName, DownloadRequest request)
     : packageName_(std::move(packageName)), request_(std::make_unique<DownloadRequest>(std::move(request))) {
     for (const auto& file : request_->files)
-        totalBytes_ += static_cast<int64_t>(file.bundle.fileSize);
+        totalBytes_ += static_cast<int64_t>(file.FetchSize());
+}
+
+void Downloader::SetMaxDownloadRate(int64_t bytesPerSecond) {
+    KX_ASSERT_MAIN_THREAD();
+    maxRate_ = std::max<int64_t>(0, bytesPerSecond);
+    request_->maxBytesPerSecond = maxRate_;
+    if (job_) TransferWorker::Shared().SetMaxRate(job_, maxRate_);
 }
 
 Downloader::~Downloader() {
@@ -89,11 +106,15 @@ void Downloader::BeginDownload() {
     }
     struct statvfs space {};
     const auto& folder = request_->cache->BundleFolder();
+    // A delta needs room for itself and for the bundle it makes.
+    uint64_t needed = 0;
+    for (const auto& file : request_->files)
+        needed += file.bundle.fileSize + (file.delta ? file.delta->fileSize : 0);
     if (::statvfs(folder.c_str(), &space) == 0) {
         auto available = static_cast<uint64_t>(space.f_bavail) * space.f_frsize;
-        if (available < static_cast<uint64_t>(totalBytes_)) {
+        if (available < needed) {
             finishLater(false, "not enough free space in " + folder.string() + ": " +
-                                   std::to_string(totalBytes_) + " bytes to download, " +
+                                   std::to_string(needed) + " bytes needed, " +
                                    std::to_string(available) + " available");
             return;
         }

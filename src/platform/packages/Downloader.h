@@ -24,6 +24,8 @@ public:
     ~Downloader() override;
 
     int32_t TotalDownloadCount() const;
+    // What will really be fetched: a bundle that comes as a delta counts with the delta's size. Grows
+    // during the download when a delta falls back to its whole bundle.
     int64_t TotalDownloadBytes() const { return totalBytes_; }
     int32_t CurrentDownloadCount() const { return currentCount_; }
     int64_t CurrentDownloadBytes() const { return currentBytes_; }
@@ -31,6 +33,10 @@ public:
 
     void SetDownloadProgressCallback(ProgressCallback callback) { onProgress_ = std::move(callback); }
     void SetDownloadErrorCallback(ErrorCallback callback) { onError_ = std::move(callback); }
+    // Caps the download at `bytesPerSecond` over all its parallel transfers (0: no cap), before or
+    // during the download.
+    void SetMaxDownloadRate(int64_t bytesPerSecond);
+    int64_t MaxDownloadRate() const { return maxRate_; }
 
     // Checks the free space against the bytes to download, then starts. Completes on a later main-thread
     // turn, at once when there is nothing to download.
@@ -50,6 +56,7 @@ private:
     int64_t totalBytes_ = 0;
     int32_t currentCount_ = 0;
     int64_t currentBytes_ = 0;
+    int64_t maxRate_ = 0;
     ProgressCallback onProgress_;
     ErrorCallback onError_;
     std::shared_ptr<DownloadJob> job_;

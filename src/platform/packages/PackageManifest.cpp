@@ -13,6 +13,7 @@ namespace PackSys {
 namespace {
 
 constexpr char Magic[4] = {'K', 'X', 'P', 'M'};
+constexpr std::string_view DeltasMember = "deltas";
 
 class Writer {
 public:
@@ -138,6 +139,13 @@ void PackageManifest::AddAsset(std::string_view address, uint32_t bundle) {
     addresses_.append(address);
 }
 
+void PackageManifest::AddDelta(DeltaInfo delta) {
+    if (!IsSafeBundleName(delta.fileName))
+        throw Base::ArgumentException("unsafe delta file name: " + Quoted(delta.fileName));
+    if (delta.bundle >= bundles_.size()) throw Base::ArgumentException("no bundle " + std::to_string(delta.bundle));
+    deltas_.push_back(std::move(delta));
+}
+
 void PackageManifest::SortAssets() const {
     std::sort(assets_.begin(), assets_.end(), [this](const AssetEntry& a, const AssetEntry& b) {
         return std::string_view(addresses_).substr(a.addressOffset, a.addressLength) <
@@ -175,6 +183,21 @@ std::vector<uint8_t> PackageManifest::Serialize() const {
     Member<uint64_t>(w, SequenceMember, sequence_);
     Member<int64_t>(w, SignedAtMember, signedAt_);
     if (expiresAt_) Member<int64_t>(w, ExpiresAtMember, *expiresAt_);
+    if (!deltas_.empty()) {
+        Writer member;
+        member.Number<uint32_t>(static_cast<uint32_t>(deltas_.size()));
+        for (const auto& delta : deltas_) {
+            member.Number<uint32_t>(delta.bundle);
+            member.Bytes(delta.baseHash.data(), delta.baseHash.size());
+            member.Number<uint64_t>(delta.baseSize);
+            member.Text(delta.fileName);
+            member.Number<uint64_t>(delta.fileSize);
+            member.Bytes(delta.fileHash.data(), delta.fileHash.size());
+        }
+        w.Text(DeltasMember);
+        w.Number<uint32_t>(static_cast<uint32_t>(member.out.size()));
+        w.Bytes(member.out.data(), member.out.size());
+    }
     w.Number<uint64_t>(XXH3_64bits(w.out.data(), w.out.size()));
     return std::move(w.out);
 }
@@ -247,9 +270,33 @@ PackageManifest PackageManifest::Parse(std::span<const uint8_t> bytes) {
         if (member == SequenceMember) manifest.sequence_ = MemberNumber<uint64_t>(member, value);
         if (member == SignedAtMember) manifest.signedAt_ = MemberNumber<int64_t>(member, value);
         if (member == ExpiresAtMember) manifest.expiresAt_ = MemberNumber<int64_t>(member, value);
+        if (member == DeltasMember) manifest.ReadDeltas(value);
     }
     manifest.contentHash_ = Sha256::Of(bytes);
     return manifest;
+}
+
+void PackageManifest::ReadDeltas(std::span<const uint8_t> member) {
+    Reader r(member);
+    const auto count = r.Number<uint32_t>();
+    // Each entry takes at least 86 bytes, which bounds the reservation by the member's size.
+    if (count > r.Remaining() / 86) throw Base::FormatException("manifest deltas are truncated");
+    deltas_.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        DeltaInfo delta;
+        delta.bundle = r.Number<uint32_t>();
+        std::memcpy(delta.baseHash.data(), r.Take(32), 32);
+        delta.baseSize = r.Number<uint64_t>();
+        delta.fileName = r.Text();
+        delta.fileSize = r.Number<uint64_t>();
+        std::memcpy(delta.fileHash.data(), r.Take(32), 32);
+        if (delta.bundle >= bundles_.size())
+            throw Base::FormatException("manifest delta refers to a missing bundle");
+        if (!IsSafeBundleName(delta.fileName))
+            throw Base::FormatException("manifest lists an unsafe delta file name: " + Quoted(delta.fileName));
+        deltas_.push_back(std::move(delta));
+    }
+    if (r.Remaining() != 0) throw Base::FormatException("manifest deltas have trailing bytes");
 }
 
 } // namespace PackSys

@@ -25,6 +25,17 @@ struct KX_API BundleInfo {
     bool HasAnyTag(std::span<const std::string> wanted) const;
 };
 
+// A delta file that turns the bundle with `baseHash` (an earlier version's) into bundle `bundle` of this
+// manifest; published beside the bundles, fetched instead of the whole bundle when the cache holds the base.
+struct KX_API DeltaInfo {
+    uint32_t bundle = 0;
+    Sha256Digest baseHash{};
+    uint64_t baseSize = 0;
+    std::string fileName;
+    uint64_t fileSize = 0;
+    Sha256Digest fileHash{};
+};
+
 class KX_API PackageManifest {
 public:
     static constexpr uint16_t FormatVersion = 1;
@@ -35,6 +46,7 @@ public:
     const std::string& PackageName() const { return packageName_; }
     const std::string& PackageVersion() const { return packageVersion_; }
     const std::vector<BundleInfo>& Bundles() const { return bundles_; }
+    const std::vector<DeltaInfo>& Deltas() const { return deltas_; }
 
     // Release facts, signed with the rest: the sequence only goes forward per package (0 for a manifest
     // written before sequences existed), the signing time and an optional expiry, in Unix seconds.
@@ -55,6 +67,7 @@ public:
     // serialisation, which is why a manifest is not shared between threads while it is being built.
     uint32_t AddBundle(BundleInfo bundle);
     void AddAsset(std::string_view address, uint32_t bundle);
+    void AddDelta(DeltaInfo delta);
 
     std::vector<uint8_t> Serialize() const;
     static PackageManifest Parse(std::span<const uint8_t> bytes);
@@ -67,6 +80,7 @@ private:
     };
 
     void SortAssets() const;
+    void ReadDeltas(std::span<const uint8_t> member);
 
     std::string packageName_;
     std::string packageVersion_;
@@ -75,6 +89,7 @@ private:
     std::optional<int64_t> expiresAt_;
     Sha256Digest contentHash_{};
     std::vector<BundleInfo> bundles_;
+    std::vector<DeltaInfo> deltas_;
     std::string addresses_;
     mutable std::vector<AssetEntry> assets_;
     mutable bool sorted_ = true;

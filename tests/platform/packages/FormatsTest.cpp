@@ -167,6 +167,72 @@ TEST(SignatureFileTest, KeyIdsPickTheKeyAndTheOlderBareFormIsCheckedAgainstEvery
     cut.pop_back();
     EXPECT_EQ(PackSys::CheckManifestSignature(manifest, cut, accepted),
               "the manifest signature file is not a signature");
+PackSys::DeltaInfo SampleDelta(uint32_t bundle, const std::string& name) {
+    PackSys::DeltaInfo delta;
+    delta.bundle = bundle;
+    delta.baseHash.fill(3);
+    delta.baseSize = 999;
+    delta.fileName = name;
+    delta.fileSize = 77;
+    delta.fileHash.fill(9);
+    return delta;
+}
+
+// A member appended after the assets, as a later writer may add one.
+std::vector<uint8_t> WithMember(std::vector<uint8_t> bytes, const std::string& name, std::vector<uint8_t> content) {
+    bytes.resize(bytes.size() - 8);
+    bytes.push_back(static_cast<uint8_t>(name.size()));
+    bytes.push_back(0);
+    bytes.insert(bytes.end(), name.begin(), name.end());
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(static_cast<uint8_t>(content.size() >> (8 * i)));
+    bytes.insert(bytes.end(), content.begin(), content.end());
+    return Resealed(bytes);
+}
+
+TEST(ManifestFormatTest, DeltasRoundTripAndUnknownMembersArePassedOver) {
+    auto manifest = Sample();
+    manifest.AddDelta(SampleDelta(1, "art/ui_from_ab.delta"));
+    auto parsed = PackageManifest::Parse(WithMember(manifest.Serialize(), "laterMember", {1, 2, 3}));
+    ASSERT_EQ(parsed.Deltas().size(), 1u);
+    const auto& delta = parsed.Deltas()[0];
+    EXPECT_EQ(delta.bundle, 1u);
+    EXPECT_EQ(delta.baseHash, SampleDelta(1, "x").baseHash);
+    EXPECT_EQ(delta.baseSize, 999u);
+    EXPECT_EQ(delta.fileName, "art/ui_from_ab.delta");
+    EXPECT_EQ(delta.fileSize, 77u);
+    EXPECT_EQ(delta.fileHash, SampleDelta(1, "x").fileHash);
+    EXPECT_EQ(parsed.AssetCount(), 3u);
+    EXPECT_TRUE(PackageManifest::Parse(Sample().Serialize()).Deltas().empty());
+}
+
+TEST(ManifestFormatTest, BadDeltasAreRefused) {
+    auto withDelta = Sample();
+    withDelta.AddDelta(SampleDelta(1, "ok.delta"));
+    auto body = withDelta.Serialize();
+    body.resize(body.size() - 8);
+    auto unsafe = body;
+    const std::string name = "ok.delta";
+    auto at = std::search(unsafe.begin(), unsafe.end(), name.begin(), name.end());
+    ASSERT_NE(at, unsafe.end());
+    std::copy_n("../k.del", 8, at);
+    auto wrongIndex = body;
+    const std::string member = "deltas";
+    auto start = std::search(wrongIndex.begin(), wrongIndex.end(), member.begin(), member.end());
+    ASSERT_NE(start, wrongIndex.end());
+    // After the name: the member's length, the delta count, then the first delta's bundle index.
+    start[6 + 4 + 4] = 2;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"unsafe delta name", Resealed(unsafe)},
+        {"delta for a missing bundle", Resealed(wrongIndex)},
+        {"empty deltas member", WithMember(Sample().Serialize(), "deltas", {})},
+    };
+    for (const auto& c : cases)
+        EXPECT_THROW(PackageManifest::Parse(c.bytes), Base::FormatException) << c.name;
+    EXPECT_THROW(Sample().AddDelta(SampleDelta(5, "x.delta")), Base::ArgumentException);
 }
 
 TEST(PathRulesTest, NamesThatCouldLeaveTheirRootAreRefused) {

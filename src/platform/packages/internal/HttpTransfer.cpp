@@ -76,7 +76,16 @@ void HttpTransfer::AddRequestHeader(const std::string& line) {
 }
 
 bool HttpTransfer::Stalled(double now) const {
-    return now - lastActivity_ > timeout_;
+    return !paused_ && now - lastActivity_ > timeout_;
+}
+
+bool HttpTransfer::ResumeIfAllowed(double now) {
+    if (!paused_ || !bucket_->HasTokens(now)) return false;
+    paused_ = false;
+    lastActivity_ = now;
+    // May deliver the held data at once, from inside this call.
+    curl_easy_pause(easy_, CURLPAUSE_CONT);
+    return true;
 }
 
 long HttpTransfer::Status() const {
@@ -87,9 +96,17 @@ long HttpTransfer::Status() const {
 
 size_t HttpTransfer::WriteCallback(char* data, size_t size, size_t count, void* self) {
     auto* transfer = static_cast<HttpTransfer*>(self);
-    transfer->lastActivity_ = Now();
+    const double now = Now();
+    transfer->lastActivity_ = now;
     size_t bytes = size * count;
-    return transfer->OnBody(reinterpret_cast<const uint8_t*>(data), bytes) ? bytes : 0;
+    if (transfer->bucket_ && !transfer->bucket_->HasTokens(now)) {
+        // libcurl keeps these bytes and hands them over again after the resume.
+        transfer->paused_ = true;
+        return CURL_WRITEFUNC_PAUSE;
+    }
+    if (!transfer->OnBody(reinterpret_cast<const uint8_t*>(data), bytes)) return 0;
+    if (transfer->bucket_) transfer->bucket_->Take(bytes, now);
+    return bytes;
 }
 
 size_t HttpTransfer::HeaderCallback(char* data, size_t size, size_t count, void* self) {

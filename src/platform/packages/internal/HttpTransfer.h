@@ -14,6 +14,7 @@
 #include "platform/packages/DownloadRecords.h"
 #include "platform/packages/PackageManifest.h"
 #include "platform/packages/Sha256.h"
+#include "platform/packages/internal/TokenBucket.h"
 
 namespace PackSys {
 
@@ -36,8 +37,13 @@ public:
 
     // Sets up what the request needs before it is sent; an outcome here means it failed locally.
     virtual std::optional<TransferOutcome> Prepare() { return std::nullopt; }
+    // A paused transfer waits for the rate cap, not for the server, so it never counts as stalled.
     bool Stalled(double now) const;
     void Abort(TransferOutcome reason) { failure_ = std::move(reason); }
+    // The download's rate cap: the body is paused while `bucket` is empty. Worker thread only.
+    void PaceWith(TokenBucket* bucket) { bucket_ = bucket; }
+    // Resumes a paused body once the bucket has tokens again; true when it did.
+    bool ResumeIfAllowed(double now);
     // Called once, after the handle left the multi stack.
     TransferOutcome Finish(CURLcode code);
 
@@ -61,6 +67,8 @@ private:
     std::string url_;
     double timeout_;
     double lastActivity_;
+    TokenBucket* bucket_ = nullptr;
+    bool paused_ = false;
     curl_slist* headers_ = nullptr;
     char errorBuffer_[CURL_ERROR_SIZE] = {};
 };

@@ -9,7 +9,9 @@
 #include <unordered_set>
 
 #include "platform/engine/time/Clock.h"
+#include "platform/packages/internal/DeltaStore.h"
 #include "platform/packages/internal/HttpTransfer.h"
+#include "platform/packages/internal/TokenBucket.h"
 
 namespace PackSys {
 
@@ -137,6 +139,10 @@ private:
                 Finish(handle, CURLE_OPERATION_TIMEDOUT);
                 progressed = true;
             }
+            // Transfers held back by a rate cap go on as their bucket refills; the poll's bound below is
+            // the cap's time step.
+            for (auto& [handle, active] : active_)
+                active.transfer->ResumeIfAllowed(now);
             std::erase_if(jobs_, [](const auto& job) { return job->finished; });
             if (!progressed) curl_multi_poll(multi_, nullptr, 0, 20, nullptr);
         }
@@ -247,12 +253,12 @@ class DownloadJob final : public TransferJob {
 public:
     DownloadJob(DownloadRequest request, std::shared_ptr<DownloadListener> listener)
         : request_(std::move(request)), listener_(std::move(listener)), tasks_(request_.files.size()) {
-        int64_t total = 0;
         for (size_t i = 0; i < tasks_.size(); ++i) {
             pending_.push_back(i);
-            total += static_cast<int64_t>(request_.files[i].bundle.fileSize);
+            totalBytes_ += static_cast<int64_t>(request_.files[i].FetchSize());
         }
-        reportStep_ = std::max<int64_t>(64 * 1024, total / 200);
+        reportStep_ = std::max<int64_t>(64 * 1024, totalBytes_ / 200);
+        bucket_.SetRate(request_.maxBytesPerSecond, Now());
     }
 
     void Cancel(TransferWorker::Impl& worker) {
@@ -263,6 +269,8 @@ public:
         worker.StopTransfersOf(this);
         running_.clear();
     }
+
+    void SetMaxRate(int64_t bytesPerSecond) { bucket_.SetRate(bytesPerSecond, Now()); }
 
     void Pump(TransferWorker::Impl& worker, double now) override {
         while (!finished && running_.size() < static_cast<size_t>(std::max(1, request_.maxConcurrency))) {
@@ -283,6 +291,10 @@ public:
         size_t index = it->second;
         running_.erase(it);
         if (!outcome.ok) {
+            if (request_.files[index].delta) {
+                worker.Release(ClaimKey(index));
+                return FallBack(index, outcome.error);
+            }
             Conclude(worker, index, outcome, now);
             return;
         }
@@ -290,18 +302,45 @@ public:
     }
 
 private:
-    // The download's slot is free for the next file while this one is hashed.
+    // The download's slot is free for the next file while this one is hashed (and patched).
     void VerifyAndStore(TransferWorker::Impl& worker, size_t index, const std::string& url) {
         ++verifying_;
         const DownloadFile& file = request_.files[index];
-        auto paths = CacheFilePaths::For(request_.cache->BundleFolder(), file.bundle.fileHash);
+        const auto& folder = request_.cache->BundleFolder();
         auto self = std::static_pointer_cast<DownloadJob>(shared_from_this());
-        worker.Verify([paths, bundle = file.bundle, url] { return StoreVerified(paths, bundle, url); },
-                      [self, index](TransferWorker::Impl& w, TransferOutcome verified) {
-                          --self->verifying_;
-                          if (self->finished) return w.Release(self->ClaimKey(index));
-                          self->Conclude(w, index, verified, Now());
-                      });
+        std::function<TransferOutcome()> work;
+        if (file.delta) {
+            work = [folder, paths = CacheFilePaths::For(folder, file.delta->fileHash), delta = *file.delta,
+                    bundle = file.bundle, url] { return StorePatched(folder, paths, delta, bundle, url); };
+        } else {
+            work = [paths = CacheFilePaths::For(folder, file.bundle.fileHash), bundle = file.bundle, url] {
+                return StoreVerified(paths, bundle, url);
+            };
+        }
+        worker.Verify(std::move(work), [self, index](TransferWorker::Impl& w, TransferOutcome verified) {
+            --self->verifying_;
+            if (self->finished) return w.Release(self->ClaimKey(index));
+            if (!verified.ok && self->request_.files[index].delta) {
+                w.Release(self->ClaimKey(index));
+                return self->FallBack(index, verified.error);
+            }
+            self->Conclude(w, index, verified, Now());
+        });
+    }
+
+    // The delta road failed: the whole bundle is fetched instead, with the usual retries. Said once, as a
+    // warning, not as a file error: nothing has failed yet. The caller holds no claim for it any more.
+    void FallBack(size_t index, const std::string& reason) {
+        DownloadFile& file = request_.files[index];
+        // The delta's bytes count as spent; the whole bundle comes on top.
+        totalBytes_ += static_cast<int64_t>(file.bundle.fileSize);
+        completedBytes_ += static_cast<int64_t>(file.delta->fileSize);
+        file.delta.reset();
+        inFlightBytes_ -= static_cast<int64_t>(tasks_[index].received);
+        tasks_[index].received = 0;
+        listener_->OnDeltaFallback(file, reason);
+        pending_.push_back(index);
+        Report();
     }
 
     void Conclude(TransferWorker::Impl& worker, size_t index, const TransferOutcome& outcome, double now) {
@@ -324,13 +363,16 @@ private:
         uint64_t received = 0;
     };
 
+    // The partial file a file's transfer writes: its delta's while it goes by delta.
     std::string ClaimKey(size_t index) const {
-        return CacheFilePaths::For(request_.cache->BundleFolder(), request_.files[index].bundle.fileHash)
+        const DownloadFile& file = request_.files[index];
+        return CacheFilePaths::For(request_.cache->BundleFolder(),
+                                   file.delta ? file.delta->fileHash : file.bundle.fileHash)
             .partial;
     }
 
     void StartFile(TransferWorker::Impl& worker, size_t index, double now) {
-        const DownloadFile& file = request_.files[index];
+        DownloadFile& file = request_.files[index];
         const BundleInfo& bundle = file.bundle;
         if (request_.cache->IsPresent(bundle.fileHash, bundle.fileSize)) {
             Completed(index);
@@ -349,26 +391,45 @@ private:
             }
             std::filesystem::remove(paths.final, ec);
         }
-        if (!worker.Claim(paths.partial)) {
+        if (file.delta && !request_.cache->IsPresent(file.delta->baseHash, file.delta->baseSize)) {
+            // The base left the cache after the downloader was made (found damaged, say).
+            FallBack(index, "the cache no longer holds the bundle the delta applies to");
+            return;
+        }
+        if (!worker.Claim(ClaimKey(index))) {
             tasks_[index].notBefore = now + 0.05;
             pending_.push_back(index);
             return;
         }
-        const std::string& url =
-            tasks_[index].attempts % 2 == 1 && !file.fallbackURL.empty() ? file.fallbackURL : file.mainURL;
-        if (PartialIsComplete(paths, bundle.fileSize)) {
+        std::string url;
+        uint64_t size = bundle.fileSize;
+        if (file.delta) {
+            url = file.deltaMainURL;
+            paths = CacheFilePaths::For(request_.cache->BundleFolder(), file.delta->fileHash);
+            size = file.delta->fileSize;
+        } else {
+            url = tasks_[index].attempts % 2 == 1 && !file.fallbackURL.empty() ? file.fallbackURL : file.mainURL;
+        }
+        if (PartialIsComplete(paths, size)) {
             // An earlier attempt or run received it all; a mismatch deletes it and the retry fetches anew.
             VerifyAndStore(worker, index, url);
             return;
         }
+        BundleInfo fetched = bundle;
+        if (file.delta) {
+            fetched.fileSize = file.delta->fileSize;
+            fetched.fileHash = file.delta->fileHash;
+        }
         auto transfer =
-            std::make_unique<FileTransfer>(url, request_.timeout, bundle, paths,
+            std::make_unique<FileTransfer>(url, request_.timeout, fetched, paths,
                                            [this, index](uint64_t received) { OnBytes(index, received); });
+        transfer->PaceWith(&bucket_);
         HttpTransfer* key = transfer.get();
         running_.emplace(key, index);
         if (auto failed = worker.Start(std::move(transfer), this)) {
             running_.erase(key);
             worker.Release(paths.partial);
+            if (file.delta) return FallBack(index, failed->error);
             Failed(worker, index, *failed, now);
         }
     }
@@ -381,7 +442,7 @@ private:
 
     void Completed(size_t index) {
         ++completedFiles_;
-        completedBytes_ += static_cast<int64_t>(request_.files[index].bundle.fileSize);
+        completedBytes_ += static_cast<int64_t>(request_.files[index].FetchSize());
         Report();
     }
 
@@ -408,7 +469,7 @@ private:
 
     void Report() {
         reportedBytes_ = CurrentBytes();
-        listener_->OnProgress(completedFiles_, reportedBytes_);
+        listener_->OnProgress(completedFiles_, reportedBytes_, totalBytes_);
     }
 
     DownloadRequest request_;
@@ -418,10 +479,13 @@ private:
     std::unordered_map<HttpTransfer*, size_t> running_;
     int verifying_ = 0;
     int32_t completedFiles_ = 0;
+    int64_t totalBytes_ = 0;
     int64_t completedBytes_ = 0;
     int64_t inFlightBytes_ = 0;
     int64_t reportedBytes_ = 0;
     int64_t reportStep_;
+    // One cap over all of this download's transfers.
+    TokenBucket bucket_;
 };
 
 TransferWorker& TransferWorker::Shared() {
@@ -454,6 +518,10 @@ std::shared_ptr<DownloadJob> TransferWorker::Download(DownloadRequest request,
 
 void TransferWorker::Cancel(const std::shared_ptr<DownloadJob>& job) {
     impl_->Post([job](Impl& worker) { job->Cancel(worker); });
+}
+
+void TransferWorker::SetMaxRate(const std::shared_ptr<DownloadJob>& job, int64_t bytesPerSecond) {
+    impl_->Post([job, bytesPerSecond](Impl&) { job->SetMaxRate(bytesPerSecond); });
 }
 
 } // namespace PackSys

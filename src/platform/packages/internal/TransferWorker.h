@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,14 @@ struct DownloadFile {
     BundleInfo bundle;
     std::string mainURL;
     std::string fallbackURL;
+    // Fetched instead of the bundle while the cache holds its base; any failure on that road falls back
+    // to the whole bundle, once.
+    std::optional<DeltaInfo> delta;
+    std::string deltaMainURL;
+    std::string deltaFallbackURL;
+
+    // The bytes this file is expected to fetch.
+    uint64_t FetchSize() const { return delta ? delta->fileSize : bundle.fileSize; }
 };
 
 struct DownloadRequest {
@@ -40,6 +49,8 @@ struct DownloadRequest {
     int maxConcurrency = 10;
     int retryCount = 3;
     double timeout = 60;
+    // Bytes per second over all the download's transfers; 0: no cap.
+    int64_t maxBytesPerSecond = 0;
     std::shared_ptr<CacheIndex> cache;
 };
 
@@ -47,7 +58,9 @@ struct DownloadRequest {
 class DownloadListener {
 public:
     virtual ~DownloadListener() = default;
-    virtual void OnProgress(int32_t completedFiles, int64_t receivedBytes) = 0;
+    // `totalBytes` grows when a delta falls back to its whole bundle.
+    virtual void OnProgress(int32_t completedFiles, int64_t receivedBytes, int64_t totalBytes) = 0;
+    virtual void OnDeltaFallback(const DownloadFile& file, const std::string& reason) = 0;
     virtual void OnFileError(const DownloadFile& file, DownloadErrorKind kind, const std::string& error) = 0;
     virtual void OnFinished(bool succeeded, const std::string& error) = 0;
 };
@@ -64,6 +77,7 @@ public:
                                           std::shared_ptr<DownloadListener> listener);
     // Stops a download; its partial files stay for a later resume and its listener hears nothing more.
     void Cancel(const std::shared_ptr<DownloadJob>& job);
+    void SetMaxRate(const std::shared_ptr<DownloadJob>& job, int64_t bytesPerSecond);
 
     // Back-off before retry `attempt` (1-based), in seconds.
     static double RetryDelay(int attempt);
