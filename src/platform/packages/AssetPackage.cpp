@@ -634,7 +634,7 @@ AssetPackage::CacheCleanup AssetPackage::ClearUnusedCacheFiles(int keptPreviousV
     int keptVersions = 0;
     for (const auto& old : stored) {
         if (keptVersions < keptPreviousVersions) {
-            auto manifest = ReadManifestFile(old.path, cache_->ManifestServices(), publicKey_, packageName_,
+            auto manifest = ReadManifestFile(old.path, cache_->ManifestServices(), publicKeys_, packageName_,
                                              old.version);
             if (manifest) {
                 keep(**manifest);

@@ -167,6 +167,8 @@ TEST(SignatureFileTest, KeyIdsPickTheKeyAndTheOlderBareFormIsCheckedAgainstEvery
     cut.pop_back();
     EXPECT_EQ(PackSys::CheckManifestSignature(manifest, cut, accepted),
               "the manifest signature file is not a signature");
+}
+
 PackSys::DeltaInfo SampleDelta(uint32_t bundle, const std::string& name) {
     PackSys::DeltaInfo delta;
     delta.bundle = bundle;
