@@ -241,9 +241,14 @@ BuildResult BuildPackage(const PackageDescription& description, const BuildOptio
     else
         SetRelease(manifest, cdn ? HighestPublishedSequence(options.cdnOutput, name) + 1 : 0, options.signedAt,
                    options.validForDays);
+    // ... and its deltas, which are on the CDN already.
     std::vector<BuiltDelta> deltas;
-    if (const std::string previous = PreviousVersion(options, name, version); !previous.empty())
+    if (published) {
+        for (const auto& delta : published->Deltas())
+            if (delta.bundle < manifest.Bundles().size()) manifest.AddDelta(delta);
+    } else if (const std::string previous = PreviousVersion(options, name, version); !previous.empty()) {
         deltas = MakeDeltas(*cdn, name, previous, bundles);
+    }
     for (const auto& delta : deltas)
         manifest.AddDelta(delta.info);
     const std::vector<uint8_t> serialized = manifest.Serialize();

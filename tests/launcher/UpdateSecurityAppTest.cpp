@@ -81,10 +81,11 @@ protected:
         fs::copy_file(cdnFolder() / from, cdnFolder() / to, fs::copy_options::overwrite_existing);
     }
     std::string Manifest(const std::string& version) const { return "BasePackage_" + version + ".manifest"; }
-    std::string CodeBundle(const std::string& version) const {
+    PackSys::PackageManifest Published(const std::string& version) const {
         const auto stored = PackSys::ReadWholeFile(cdnFolder() / Manifest(version));
-        return PackSys::PackageManifest::Parse(UnCompressService().RestoreManifest(*stored)).Bundles()[0].fileName;
+        return PackSys::PackageManifest::Parse(UnCompressService().RestoreManifest(*stored));
     }
+    std::string CodeBundle(const std::string& version) const { return Published(version).Bundles()[0].fileName; }
 
     // One run of the app holding `keys`; its exit code.
     int Run(const std::vector<std::string>& keys, std::string* errors = nullptr,
@@ -186,6 +187,10 @@ TEST_F(UpdateSecurityAppTest, WhatTheServerCannotSignIsRefusedAndTheInstalledVer
     fs::remove(marker());
     PublishBase("9.0.0", keyA);
     Copy(CodeBundle("1.0.0"), CodeBundle("9.0.0"));
+    // Its delta from the installed bundle too, so the replaced whole bundle is what the app falls back to.
+    const auto tampered = Published("9.0.0");
+    for (const auto& delta : tampered.Deltas())
+        Copy(CodeBundle("1.0.0"), delta.fileName);
     SetLive("9.0.0");
     EXPECT_EQ(Run(keys, &errors, &printed), 3) << errors;
     EXPECT_FALSE(fs::exists(marker()));
