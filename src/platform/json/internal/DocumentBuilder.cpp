@@ -9,6 +9,7 @@
 
 #include "platform/base/Errors.h"
 #include "platform/base/Format.h"
+#include "platform/base/Utf8.h"
 #include "platform/base/Utf8Cut.h"
 
 namespace Json {
@@ -79,23 +80,30 @@ struct ErrorFinder {
     throw Base::FormatException("Invalid JSON " + DescribeSyntaxError(text, position, reason));
 }
 
+// With the reason and place nlohmann's parser gives; `position` and `reason` only where it would accept
+// the text.
+[[noreturn]] void RefuseNamed(std::string_view text, std::size_t position, std::string_view reason) {
+    ErrorFinder finder{text};
+    Value::sax_parse(text, &finder);
+    Refuse(text, position, reason);
+}
+
 } // namespace
 
 Value Build(std::string_view text) {
     if (const void* nul = std::memchr(text.data(), '\0', text.size()))
         Refuse(text, static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()), "NUL byte in the text");
+    // Ill-formed UTF-8 is an error inside a string and outside one; checked over the whole text at once,
+    // which is far quicker than the reader's check of each character.
+    if (!Base::IsValidUtf8(text)) RefuseNamed(text, 0, "ill-formed UTF-8");
     DocumentBuilder builder;
     rapidjson::Reader reader;
     rapidjson::MemoryStream stream(text.data(), text.size());
-    constexpr unsigned flags = rapidjson::kParseFullPrecisionFlag | rapidjson::kParseValidateEncodingFlag;
-    const rapidjson::ParseResult result = reader.Parse<flags>(stream, builder);
+    const rapidjson::ParseResult result = reader.Parse<rapidjson::kParseFullPrecisionFlag>(stream, builder);
     if (!result.IsError()) return builder.Take();
     if (builder.TooDeep())
         Refuse(text, result.Offset(), Base::Format("nested deeper than {} levels", DocumentBuilder::MaxDepth));
-    ErrorFinder finder{text};
-    Value::sax_parse(text, &finder);
-    // Only where the two parsers disagree on a text.
-    Refuse(text, result.Offset(), rapidjson::GetParseError_En(result.Code()));
+    RefuseNamed(text, result.Offset(), rapidjson::GetParseError_En(result.Code()));
 }
 
 void MemberIndex::Grow() {
