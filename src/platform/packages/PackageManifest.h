@@ -49,6 +49,8 @@ public:
 
     std::vector<uint8_t> Serialize() const;
     static PackageManifest Parse(std::span<const uint8_t> bytes);
+    // The manifest keeps `bytes` and reads its asset addresses where they are.
+    static PackageManifest Parse(std::vector<uint8_t>&& bytes);
 
 private:
     struct AssetEntry {
@@ -58,11 +60,15 @@ private:
     };
 
     void SortAssets() const;
+    std::string_view Addresses() const {
+        return {reinterpret_cast<const char*>(addresses_.data()), addresses_.size()};
+    }
 
     std::string packageName_;
     std::string packageVersion_;
     std::vector<BundleInfo> bundles_;
-    std::string addresses_;
+    // Asset addresses at their entries' offsets; for a parsed manifest, its whole serialised form.
+    std::vector<uint8_t> addresses_;
     mutable std::vector<AssetEntry> assets_;
     mutable bool sorted_ = true;
 };
