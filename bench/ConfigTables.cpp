@@ -1,9 +1,20 @@
 // A lazy table of 10,000 item records of about 1.2 KB each: loading its index, and reading every key
 // (every group decompressed and decoded into C++ records), against the gzip decompression of the same
-// groups alone, the limit of any lazy table.
+// groups alone, the limit of any lazy table; the same at 1k and 100k records (time per 10x).
+// Against Mono: the peer bench's script (KX_MONO_BENCH, by default ../shared/tools/mono-config-bench/run.sh
+// beside the repository) writes its two tables, a lazy 10k and an eager 2k, and times Mono on them; the
+// same files are then loaded here and the records per second compared.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -97,16 +108,18 @@ struct Blob {
     std::size_t recordBytes = 0;
 };
 
-const Blob& TheBlob() {
-    static const Blob blob = [] {
+const Blob& TheBlob(int recordCount = RecordCount) {
+    static std::map<int, Blob> blobs;
+    if (const auto found = blobs.find(recordCount); found != blobs.end()) return found->second;
+    return blobs[recordCount] = [recordCount] {
         Blob b;
         ConfigTest::LazyBlobWriter writer;
         std::vector<ConfigTest::LazyRecord> group;
-        for (int i = 0; i < RecordCount; ++i) {
+        for (int i = 0; i < recordCount; ++i) {
             group.push_back({i, ItemPayload(i)});
             b.keys.push_back(i);
             b.recordBytes += group.back().payload.size();
-            if (group.size() == RecordsPerGroup || i + 1 == RecordCount) {
+            if (group.size() == RecordsPerGroup || i + 1 == recordCount) {
                 writer.Group(group);
                 group.clear();
             }
@@ -123,7 +136,6 @@ const Blob& TheBlob() {
         }
         return b;
     }();
-    return blob;
 }
 
 class ItemTable : public KX::Config<GameData::ItemRecord> {
@@ -181,11 +193,130 @@ void LoadReadEveryKeyAndDestroy(benchmark::State& state) {
 }
 BENCHMARK(LoadReadEveryKeyAndDestroy)->Unit(benchmark::kMillisecond);
 
+void LoadReadEveryKeyScaling(benchmark::State& state) {
+    const Blob& blob = TheBlob(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto bytes = blob.bytes;
+        auto table = std::make_unique<ItemTable>();
+        state.ResumeTiming();
+        table->Deserialize(std::move(bytes), true);
+        for (const auto key : blob.keys)
+            benchmark::DoNotOptimize(table->GetConfig(key));
+        table.reset();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(LoadReadEveryKeyScaling)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Mono's tables and its records per second, from the peer bench run at the start of this program.
+struct MonoRun {
+    std::filesystem::path folder;
+    std::map<std::string, double> recordsPerSecond; // "lazy-10000", "eager-2000"
+};
+
+MonoRun RunMono() {
+    MonoRun run;
+    const char* script = std::getenv("KX_MONO_BENCH");
+    const std::string path = script ? script : KX_SOURCE_DIR "/../shared/tools/mono-config-bench/run.sh";
+    if (!std::filesystem::exists(path)) {
+        std::printf("Mono peer bench not found at %s (set KX_MONO_BENCH)\n", path.c_str());
+        return run;
+    }
+    run.folder = std::filesystem::temp_directory_path() / ("kx-mono-tables-" + std::to_string(getpid()));
+    const std::string command = "sh '" + path + "' '" + run.folder.string() + "' 5 2>&1";
+    FILE* out = popen(command.c_str(), "r");
+    if (!out) return run;
+    char line[1024];
+    while (std::fgets(line, sizeof line, out)) {
+        std::fputs(line, stdout);
+        char table[64];
+        double rate = 0;
+        if (std::sscanf(line, "mono %63[^:]: %lf records/s", table, &rate) == 2) run.recordsPerSecond[table] = rate;
+    }
+    pclose(out);
+    return run;
+}
+
+const MonoRun& Mono() {
+    static const MonoRun run = RunMono();
+    return run;
+}
+
+std::vector<std::uint8_t> ReadFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void MonoLazy10000(benchmark::State& state) {
+    const auto blob = ReadFile(Mono().folder / "lazy-10000.bin");
+    if (blob.size() < 4) return state.SkipWithError("no Mono tables");
+    std::int32_t headLength = 0;
+    std::memcpy(&headLength, blob.data(), 4);
+    std::vector<std::int32_t> keys;
+    for (std::size_t at = 4; at + 20 <= 4 + static_cast<std::size_t>(headLength); at += 20)
+        keys.push_back(*reinterpret_cast<const std::int32_t*>(blob.data() + at));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto bytes = blob;
+        auto table = std::make_unique<ItemTable>();
+        state.ResumeTiming();
+        table->Deserialize(std::move(bytes), true);
+        for (const auto key : keys)
+            if (!table->GetConfig(key)) return state.SkipWithError("a record is missing");
+        table.reset();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(keys.size()));
+    state.counters["records"] = static_cast<double>(keys.size());
+}
+BENCHMARK(MonoLazy10000)->Unit(benchmark::kMillisecond);
+
+void MonoEager2000(benchmark::State& state) {
+    const auto blob = ReadFile(Mono().folder / "eager-2000.bin");
+    if (blob.empty()) return state.SkipWithError("no Mono tables");
+    std::size_t records = 0;
+    for (auto _ : state) {
+        KX::Config<Nrbf::Record> table(GameData::Records());
+        table.Deserialize(blob, false);
+        records = table.GetAllKeys().size();
+        benchmark::DoNotOptimize(table);
+    }
+    if (records != 2000) state.SkipWithError("not 2000 records");
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(records));
+}
+BENCHMARK(MonoEager2000)->Unit(benchmark::kMillisecond);
+
+// KX's records per second over Mono's, repetition by repetition.
+void PrintAgainstMono(const KXBench::RatioReporter& r, const std::string& benchmark, const std::string& table,
+                      double records) {
+    const auto* times = r.Times(benchmark);
+    const auto mono = Mono().recordsPerSecond.find(table);
+    if (!times || times->empty() || mono == Mono().recordsPerSecond.end()) {
+        std::printf("%s: KX / Mono: not measured in this run\n", table.c_str());
+        return;
+    }
+    std::vector<double> ratios;
+    for (const double ms : *times)
+        ratios.push_back(records / (ms / 1e3) / mono->second);
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("%s: KX records/s / Mono records/s: %.2fx-%.2fx-%.2fx (min-median-max over %zu repetitions; "
+                "goal: at least 15x)\n",
+                table.c_str(), ratios.front(), ratios[ratios.size() / 2], ratios.back(), ratios.size());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    Mono();
     return KXBench::RunWithRatios(argc, argv, [](const KXBench::RatioReporter& r) {
         r.PrintRatio("lazy table, load + read every key + destroy / gzip alone", "LoadReadEveryKeyAndDestroy",
                      "GzipAlone", "within 2x");
+        r.PrintRatio("config time per 10x records, 1k->10k", "LoadReadEveryKeyScaling/10000",
+                     "LoadReadEveryKeyScaling/1000", "about 10x");
+        r.PrintRatio("config time per 10x records, 10k->100k", "LoadReadEveryKeyScaling/100000",
+                     "LoadReadEveryKeyScaling/10000", "about 10x");
+        PrintAgainstMono(r, "MonoLazy10000", "lazy-10000", 10000);
+        PrintAgainstMono(r, "MonoEager2000", "eager-2000", 2000);
+        if (!Mono().folder.empty()) std::filesystem::remove_all(Mono().folder);
     });
 }

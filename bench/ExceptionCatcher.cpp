@@ -1,9 +1,12 @@
 // The log hook's cost on the logging thread, per line: the catcher against the limit (one hash of the
 // trace and one atomic increment on a counter of the thread's own) and the plain peer (one mutex around a
 // std::unordered_map). A line either repeats one failure that every thread logs (a bug in a loop that
-// several workers run: the common case in a crash storm) or brings a failure never seen before; on 1, 2, 4,
-// 8 and 15 threads. The catcher's worker runs alongside, as in the game, and its reports are drained.
-// Ratio lines: the throughput on N threads against one thread, per repetition, min–median–max.
+// several workers run: the common case in a crash storm) or brings a failure never seen before; on 1, 2,
+// 4, 8, ... threads up to the cores this process may run on, each run for a fixed time so that the threads
+// overlap, and separately on twice as many threads as cores (over-subscribed, where threads take turns and
+// the figure says nothing about scaling). The catcher's worker runs alongside, as in the game, and its
+// reports are drained. Ratio lines: the throughput on N threads against one thread, per repetition,
+// min–median–max.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include <sched.h>
 #include <xxhash.h>
 
 #include "crash/ExceptionCatcher.h"
@@ -133,16 +137,37 @@ template <class Sink, bool NewLines> void Lines(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
-constexpr int kThreadCounts[] = {1, 2, 4, 8, 15};
+// The cores this process may run on (its affinity, so a pinned run counts only its own).
+int Cores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return static_cast<int>(std::thread::hardware_concurrency());
+    return CPU_COUNT(&set);
+}
+
+// 1, 2, 4, ... below the core count, the core count, then twice it (over-subscribed).
+const std::vector<int>& ThreadCounts() {
+    static const std::vector<int> counts = [] {
+        const int cores = Cores();
+        std::vector<int> made;
+        for (int threads = 1; threads < cores; threads *= 2)
+            made.push_back(threads);
+        made.push_back(cores);
+        made.push_back(2 * cores);
+        return made;
+    }();
+    return counts;
+}
 
 template <class Sink> void Register(const char* name) {
     auto* same = benchmark::RegisterBenchmark((std::string("SameFailure/") + name).c_str(), Lines<Sink, false>);
-    // New failures pile up faster than any worker writes them out, so their runs are kept short.
+    // New failures pile up faster than any worker writes them out, so their runs are kept short; a fixed
+    // time, not a fixed count of lines, so that every thread is logging while the others are.
     auto* distinct =
         benchmark::RegisterBenchmark((std::string("DistinctFailures/") + name).c_str(), Lines<Sink, true>);
-    distinct->Iterations(20'000);
+    distinct->MinTime(0.05);
     for (auto* run : {same, distinct}) {
-        for (const int threads : kThreadCounts)
+        for (const int threads : ThreadCounts())
             run->Threads(threads);
         run->Repetitions(3)->UseRealTime();
     }
@@ -163,15 +188,19 @@ public:
     void PrintScaling(const std::string& name, const char* goal) const {
         const auto one = times.find({name, 1});
         if (one == times.end()) return;
-        for (const int threads : kThreadCounts) {
+        const int cores = Cores();
+        for (const int threads : ThreadCounts()) {
             const auto many = times.find({name, threads});
             if (threads == 1 || many == times.end()) continue;
             std::vector<double> ratios;
             for (std::size_t i = 0; i < std::min(one->second.size(), many->second.size()); ++i)
                 ratios.push_back(one->second[i] / many->second[i]);
             std::sort(ratios.begin(), ratios.end());
-            std::printf("%s, %d threads / 1 thread: %.2f–%.2f–%.2fx%s\n", name.c_str(), threads, ratios.front(),
-                        ratios[ratios.size() / 2], ratios.back(), threads == 8 || threads == 15 ? goal : "");
+            const bool over = threads > cores;
+            std::printf("%s, %d threads / 1 thread: %.2f–%.2f–%.2fx%s%s\n", name.c_str(), threads, ratios.front(),
+                        ratios[ratios.size() / 2], ratios.back(),
+                        over ? " (over-subscribed: more threads than the cores)" : "",
+                        !over && (threads == 8 || threads == 15) ? goal : "");
         }
     }
 
@@ -181,6 +210,7 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
+    std::printf("%d cores for this process\n", Cores());
     Register<Limit>("Limit");
     Register<Catcher>("Catcher");
     Register<Naive>("Naive");

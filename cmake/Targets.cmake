@@ -103,7 +103,8 @@ function(kx_add_benchmarks)
         if(bench-${name} IN_LIST KX_ON_SHARED_LIBRARY)
             set(base kx_test_shared_library)
         endif()
-        target_link_libraries(bench-${name} PRIVATE ${base} benchmark::benchmark PkgConfig::HTTPLIB Boost::headers)
+        target_link_libraries(bench-${name} PRIVATE ${base} benchmark::benchmark PkgConfig::HTTPLIB Boost::headers
+                                                   simdjson::simdjson)
         # Benchmarks read the tests' fixtures and the test-built code images.
         target_compile_definitions(bench-${name} PRIVATE KX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                                         KX_BENCH_IMAGES="${PROJECT_BINARY_DIR}/images")

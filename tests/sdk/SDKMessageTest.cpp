@@ -92,6 +92,9 @@ TEST_F(SDKMessageTest, BadEnvelopeIsCleanErrorThatChangesNothing) {
         Answer(bad);
         EXPECT_EQ(log().Messages(Engine::LogType::Exception).size(), 1u) << bad;
     }
+    // What follows a NUL is not cut off: the text is not one JSON value.
+    using namespace std::string_literals;
+    EXPECT_THROW(receiver->CallGame("{\"FuncName\":\"Login\",\"Data\":\"x\"}\0{\"b\":2}"s), Base::FormatException);
     EXPECT_TRUE(answers.empty());
     EXPECT_EQ(sdk().Infos, (std::map<std::string, std::string>{{"deviceID", "d"}}));
     // The receiver still works afterwards.

@@ -25,7 +25,7 @@ struct Rgba {
 
 inline std::shared_ptr<Engine::Texture2D> Paint(int width, int height, const std::function<Rgba(int x, int y)>& at) {
     auto texture = std::make_shared<Engine::Texture2D>(width, height);
-    auto& pixels = texture->pixels();
+    const auto pixels = texture->pixels();
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const Rgba c = at(x, y);

@@ -107,6 +107,11 @@ void Timer::OnUpdate(float deltaTime) {
             loopEventList.erase(loopEventList.begin() + static_cast<std::ptrdiff_t>(i));
             continue;
         }
+        // Most ticks of a frame entry only count: that needs none of the bookkeeping of a call.
+        if (entry->type == TimerEvent::TimerType::Frame && entry->nowCount < entry->frameCount) {
+            ++entry->nowCount;
+            continue;
+        }
         running_ = entry;
         try {
             entry->Do();

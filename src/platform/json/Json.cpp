@@ -24,10 +24,7 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
 Value Parse(std::string_view text) {
     constexpr std::string_view bom = "\xEF\xBB\xBF";
     if (text.starts_with(bom)) text.remove_prefix(bom.size());
-    DocumentBuilder builder(text);
-    // Syntax errors, and numbers too large for a double ("1e999"), end in the builder's parse_error.
-    Value::sax_parse(text, &builder);
-    return builder.Take();
+    return Build(text);
 }
 
 std::string Write(const Value& value) {

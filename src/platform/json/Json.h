@@ -1,5 +1,6 @@
 #pragma once
-// Thin helpers over nlohmann/json for records. Documents keep their members in order, so records write
+// Thin helpers over nlohmann/json for records; every JSON text of the system is parsed here (RapidJSON's
+// reader builds the document). Documents keep their members in order, so records write
 // their members in declaration order. Member names are matched exactly (the engine's JSON utility) or
 // without regard to case (the serializer); a record reads its members through a `Reader` and fails with
 // a clean `Base::FormatException` on text that is not JSON or members of the wrong type.
@@ -15,8 +16,9 @@ namespace Json {
 
 enum class Match { Exact, IgnoreCase };
 
-// Skips a leading UTF-8 byte-order mark; text that is not one JSON value is a FormatException whose
-// message names the place and quotes at most 64 bytes of the text. Linear in the text's size.
+// Skips a leading UTF-8 byte-order mark; text that is not one JSON value (a NUL byte anywhere, nesting
+// deeper than 512 levels) is a FormatException whose message names the place and quotes at most 64
+// bytes of the text. Time and memory are linear in the text's size.
 KX_API Value Parse(std::string_view text);
 
 // No whitespace between tokens, members in their order, standard escaping, other characters as they are

@@ -1,7 +1,5 @@
 #include "platform/packages/AssetPackage.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <chrono>
 #include <tuple>
@@ -9,6 +7,7 @@
 #include "platform/base/Errors.h"
 #include "platform/engine/async/MainThread.h"
 #include "platform/engine/log/Debug.h"
+#include "platform/json/Json.h"
 #include "platform/packages/FileIO.h"
 #include "platform/packages/PathRules.h"
 #include "platform/packages/Result.h"
@@ -93,7 +92,7 @@ Result<std::unordered_set<std::string>> ReadCatalog(const std::filesystem::path&
     auto file = ReadWholeFile(path, uint64_t{64} << 20);
     if (!file) return Failure{"no catalog at " + path.string()};
     try {
-        auto json = nlohmann::json::parse(file->begin(), file->end());
+        const auto json = Json::Parse(std::string_view(reinterpret_cast<const char*>(file->data()), file->size()));
         std::unordered_set<std::string> names;
         for (const auto& name : json.at("BuildinFiles"))
             names.insert(name.get<std::string>());

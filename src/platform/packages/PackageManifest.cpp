@@ -108,14 +108,14 @@ void PackageManifest::SetRelease(uint64_t sequence, int64_t signedAt, std::optio
 
 std::string_view PackageManifest::AssetAddress(size_t index) const {
     const auto& entry = assets_[index];
-    return std::string_view(addresses_).substr(entry.addressOffset, entry.addressLength);
+    return Addresses().substr(entry.addressOffset, entry.addressLength);
 }
 
 std::optional<uint32_t> PackageManifest::FindAsset(std::string_view address) const {
     if (!sorted_) SortAssets();
     auto it = std::lower_bound(
         assets_.begin(), assets_.end(), address, [this](const AssetEntry& e, std::string_view a) {
-            return std::string_view(addresses_).substr(e.addressOffset, e.addressLength) < a;
+            return Addresses().substr(e.addressOffset, e.addressLength) < a;
         });
     if (it == assets_.end() || AssetAddress(static_cast<size_t>(it - assets_.begin())) != address)
         return std::nullopt;
@@ -136,7 +136,7 @@ void PackageManifest::AddAsset(std::string_view address, uint32_t bundle) {
     if (!assets_.empty() && AssetAddress(assets_.size() - 1) >= address) sorted_ = false;
     assets_.push_back(
         {static_cast<uint32_t>(addresses_.size()), static_cast<uint32_t>(address.size()), bundle});
-    addresses_.append(address);
+    addresses_.insert(addresses_.end(), address.begin(), address.end());
 }
 
 void PackageManifest::AddDelta(DeltaInfo delta) {
@@ -148,8 +148,8 @@ void PackageManifest::AddDelta(DeltaInfo delta) {
 
 void PackageManifest::SortAssets() const {
     std::sort(assets_.begin(), assets_.end(), [this](const AssetEntry& a, const AssetEntry& b) {
-        return std::string_view(addresses_).substr(a.addressOffset, a.addressLength) <
-               std::string_view(addresses_).substr(b.addressOffset, b.addressLength);
+        return Addresses().substr(a.addressOffset, a.addressLength) <
+               Addresses().substr(b.addressOffset, b.addressLength);
     });
     for (size_t i = 1; i < assets_.size(); ++i)
         if (AssetAddress(i - 1) == AssetAddress(i))
@@ -203,6 +203,13 @@ std::vector<uint8_t> PackageManifest::Serialize() const {
 }
 
 PackageManifest PackageManifest::Parse(std::span<const uint8_t> bytes) {
+    return Parse(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
+PackageManifest PackageManifest::Parse(std::vector<uint8_t>&& stored) {
+    const std::span<const uint8_t> bytes(stored);
+    // Asset entries hold 32-bit offsets into the bytes.
+    if (bytes.size() > UINT32_MAX) throw Base::FormatException("manifest is too large");
     if (bytes.size() < sizeof Magic + 4 + 8 || std::memcmp(bytes.data(), Magic, sizeof Magic) != 0)
         throw Base::FormatException("not a package manifest");
     std::span<const uint8_t> body = bytes.first(bytes.size() - 8);
@@ -244,7 +251,6 @@ PackageManifest PackageManifest::Parse(std::span<const uint8_t> bytes) {
     auto assetCount = r.Number<uint32_t>();
     if (assetCount > r.Remaining() / 7) throw Base::FormatException("manifest is truncated");
     manifest.assets_.reserve(assetCount);
-    manifest.addresses_.reserve(r.Remaining());
     std::string_view previous;
     for (uint32_t i = 0; i < assetCount; ++i) {
         auto bundle = r.Number<uint32_t>();
@@ -255,9 +261,9 @@ PackageManifest PackageManifest::Parse(std::span<const uint8_t> bytes) {
         if (address.empty() || (i > 0 && !(previous < address)))
             throw Base::FormatException("manifest assets are not in order");
         previous = address;
-        manifest.assets_.push_back({static_cast<uint32_t>(manifest.addresses_.size()),
+        // The addresses stay in the stored bytes: copying them out would touch as much fresh memory again.
+        manifest.assets_.push_back({static_cast<uint32_t>(reinterpret_cast<const uint8_t*>(address.data()) - bytes.data()),
                                     static_cast<uint32_t>(address.size()), bundle});
-        manifest.addresses_.append(address);
     }
     std::vector<std::string_view> seen;
     while (r.Remaining() != 0) {
@@ -273,6 +279,7 @@ PackageManifest PackageManifest::Parse(std::span<const uint8_t> bytes) {
         if (member == DeltasMember) manifest.ReadDeltas(value);
     }
     manifest.contentHash_ = Sha256::Of(bytes);
+    manifest.addresses_ = std::move(stored);
     return manifest;
 }
 

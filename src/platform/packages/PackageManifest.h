@@ -71,6 +71,8 @@ public:
 
     std::vector<uint8_t> Serialize() const;
     static PackageManifest Parse(std::span<const uint8_t> bytes);
+    // The manifest keeps `bytes` and reads its asset addresses where they are.
+    static PackageManifest Parse(std::vector<uint8_t>&& bytes);
 
 private:
     struct AssetEntry {
@@ -81,6 +83,9 @@ private:
 
     void SortAssets() const;
     void ReadDeltas(std::span<const uint8_t> member);
+    std::string_view Addresses() const {
+        return {reinterpret_cast<const char*>(addresses_.data()), addresses_.size()};
+    }
 
     std::string packageName_;
     std::string packageVersion_;
@@ -90,7 +95,8 @@ private:
     Sha256Digest contentHash_{};
     std::vector<BundleInfo> bundles_;
     std::vector<DeltaInfo> deltas_;
-    std::string addresses_;
+    // Asset addresses at their entries' offsets; for a parsed manifest, its whole serialised form.
+    std::vector<uint8_t> addresses_;
     mutable std::vector<AssetEntry> assets_;
     mutable bool sorted_ = true;
 };

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <sys/resource.h>
+
 #include "platform/base/Errors.h"
 #include "platform/json/Json.h"
 
@@ -21,6 +23,12 @@ std::string ErrorOf(const std::string& text) {
         return e.what();
     }
     return {};
+}
+
+long PeakResidentKiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
 }
 
 } // namespace
@@ -80,4 +88,31 @@ TEST(JsonTest, TrailingTextAndEmptyInputAreErrors) {
     EXPECT_FALSE(ErrorOf("{} x").empty());
     EXPECT_FALSE(ErrorOf("").empty());
     EXPECT_EQ(Json::Parse("\xEF\xBB\xBF 7 ").get<int>(), 7);
+}
+
+TEST(JsonTest, NulByteAnywhereIsAnError) {
+    using namespace std::string_literals;
+    for (const std::string& text : {"123\0garbage"s, "{\"a\":1}\0{\"b\":2}"s, "{\"a\":\"x\0y\"}"s, "[1]\0"s}) {
+        const std::string error = ErrorOf(text);
+        EXPECT_NE(error.find("NUL byte"), std::string::npos) << error;
+        EXPECT_NE(error.find("\\x00"), std::string::npos) << error;
+    }
+}
+
+TEST(JsonTest, NestingIsBoundedAndCheap) {
+    // 6 MB of nested objects stop at the nesting limit instead of building a million levels.
+    std::string deep;
+    for (int i = 0; i < 1'000'000; ++i)
+        deep += "{\"a\":";
+    const long peakBefore = PeakResidentKiB();
+    const std::string error = ErrorOf(deep);
+    EXPECT_LT(PeakResidentKiB() - peakBefore, static_cast<long>(3 * deep.size() / 1024));
+    EXPECT_NE(error.find("nested deeper than 512 levels"), std::string::npos) << error;
+    EXPECT_NE(error.find("at byte 2561 "), std::string::npos) << error;
+
+    std::string within = "1";
+    for (int i = 0; i < 512; ++i)
+        within = "[" + within + "]";
+    EXPECT_EQ(Json::Parse(within).dump().size(), within.size());
+    EXPECT_FALSE(ErrorOf("[" + within + "]").empty());
 }

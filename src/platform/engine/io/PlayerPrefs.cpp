@@ -16,8 +16,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/base/Errors.h"
 #include "platform/engine/io/Application.h"
 #include "platform/engine/log/Debug.h"
+#include "platform/json/Json.h"
 
 namespace Engine {
 
@@ -125,7 +127,11 @@ private:
         if (!in) return;
         std::ostringstream content;
         content << in.rdbuf();
-        nlohmann::json root = nlohmann::json::parse(content.str(), nullptr, false);
+        Json::Value root;
+        try {
+            root = Json::Parse(content.str());
+        } catch (const Base::FormatException&) {
+        }
         if (!root.is_object()) {
             Debug::LogWarning("PlayerPrefs: " + file.string() + " is damaged; starting with no preferences");
             return;

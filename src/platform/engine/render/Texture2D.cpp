@@ -1,7 +1,9 @@
 #include "platform/engine/render/Texture2D.h"
 
+#include <cstdlib>
 #include <limits>
 #include <memory>
+#include <new>
 
 #include "platform/base/Errors.h"
 
@@ -22,7 +24,9 @@ namespace Engine {
 Texture2D::Texture2D(int32_t width, int32_t height) : width_(width), height_(height) {
     if (width < 0 || height < 0)
         throw Base::ArgumentException("Texture2D: width and height must not be negative");
-    pixels_.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
+    pixelBytes_ = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+    pixels_.reset(static_cast<uint8_t*>(std::calloc(pixelBytes_ ? pixelBytes_ : 1, 1)));
+    if (!pixels_) throw std::bad_alloc();
 }
 
 bool Texture2D::LoadImage(std::span<const uint8_t> encoded, std::string* error) {
@@ -37,16 +41,15 @@ bool Texture2D::LoadImage(std::span<const uint8_t> encoded, std::string* error) 
     int width = 0;
     int height = 0;
     int channels = 0;
-    std::unique_ptr<stbi_uc, void (*)(void*)> decoded(stbi_load_from_memory(encoded.data(),
-                                                                            static_cast<int>(encoded.size()),
-                                                                            &width, &height, &channels, 4),
-                                                      stbi_image_free);
+    // stb allocates with malloc (STBI_MALLOC), so the texture takes its buffer as it is.
+    std::unique_ptr<uint8_t[], Free> decoded(
+        stbi_load_from_memory(encoded.data(), static_cast<int>(encoded.size()), &width, &height, &channels, 4));
     if (!decoded) return fail(stbi_failure_reason());
 
     width_ = width;
     height_ = height;
-    pixels_.assign(decoded.get(),
-                   decoded.get() + static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    pixels_ = std::move(decoded);
+    pixelBytes_ = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
     return true;
 }
 

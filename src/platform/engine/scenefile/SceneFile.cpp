@@ -11,6 +11,7 @@
 #include "platform/engine/core/SceneManager.h"
 #include "platform/engine/scenefile/SceneFields.h"
 #include "platform/engine/ui/RectTransform.h"
+#include "platform/json/Json.h"
 
 namespace Engine {
 
@@ -198,8 +199,8 @@ std::vector<GameObject*> SceneFile::LoadText(std::string_view text, Transform* p
                                              const std::string& source) {
     json document;
     try {
-        document = json::parse(text);
-    } catch (const json::exception& e) { // also a number past the double range (out_of_range)
+        document = json(Json::Parse(text));
+    } catch (const Base::FormatException& e) {
         throw Base::FormatException(source + ": not valid JSON (" + e.what() + ")");
     }
     return Load(document, parent, source);

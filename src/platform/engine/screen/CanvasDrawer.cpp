@@ -35,7 +35,7 @@ constexpr std::int32_t PlaceholderCell = 8;
 
 std::shared_ptr<Texture2D> MakePlaceholder() {
     auto texture = std::make_shared<Texture2D>(PlaceholderCell * 2, PlaceholderCell * 2);
-    auto& pixels = texture->pixels();
+    const auto pixels = texture->pixels();
     for (std::int32_t y = 0; y < texture->height(); ++y)
         for (std::int32_t x = 0; x < texture->width(); ++x) {
             const bool magenta = (x / PlaceholderCell + y / PlaceholderCell) % 2 == 0;

@@ -32,7 +32,7 @@ GlyphAtlas::~GlyphAtlas() = default;
 void GlyphAtlas::Clear() {
     glyphs_.clear();
     fonts_.clear();
-    auto& pixels = texture_->pixels();
+    const auto pixels = texture_->pixels();
     for (std::size_t i = 0; i < pixels.size(); i += 4) {
         pixels[i] = pixels[i + 1] = pixels[i + 2] = 255;
         pixels[i + 3] = 0;
@@ -88,7 +88,7 @@ const GlyphAtlas::Glyph* GlyphAtlas::Find(const std::shared_ptr<FontAsset>& font
             overflowed_ = true;
             return nullptr;
         }
-        auto& pixels = texture_->pixels();
+        const auto pixels = texture_->pixels();
         for (std::int32_t y = 0; y < bitmap.height; ++y)
             for (std::int32_t x = 0; x < bitmap.width; ++x) {
                 const std::size_t at = (static_cast<std::size_t>(shelfY_ + y) * static_cast<std::size_t>(size_) +

@@ -1,9 +1,15 @@
 #include "platform/json/internal/DocumentBuilder.h"
 
 #include <algorithm>
+#include <cstring>
+
+#include <rapidjson/error/en.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
 
 #include "platform/base/Errors.h"
 #include "platform/base/Format.h"
+#include "platform/base/Utf8.h"
 #include "platform/base/Utf8Cut.h"
 
 namespace Json {
@@ -46,7 +52,59 @@ std::string Escaped(std::string_view bytes) {
     return out;
 }
 
+// Runs nlohmann's parser over a text RapidJSON refused, building nothing, for the reason and place it
+// names, which the error texts have always used.
+struct ErrorFinder {
+    std::string_view text;
+
+    bool null() { return true; }
+    bool boolean(bool) { return true; }
+    bool number_integer(Value::number_integer_t) { return true; }
+    bool number_unsigned(Value::number_unsigned_t) { return true; }
+    bool number_float(Value::number_float_t, const Value::string_t&) { return true; }
+    bool string(Value::string_t&) { return true; }
+    bool binary(Value::binary_t&) { return true; }
+    bool start_object(std::size_t) { return true; }
+    bool key(Value::string_t&) { return true; }
+    bool end_object() { return true; }
+    bool start_array(std::size_t) { return true; }
+    bool end_array() { return true; }
+    [[noreturn]] bool parse_error(std::size_t position, const std::string&,
+                                  const nlohmann::detail::exception& error) {
+        throw Base::FormatException("Invalid JSON " +
+                                    DescribeSyntaxError(text, position, ReasonOf(error.what())));
+    }
+};
+
+[[noreturn]] void Refuse(std::string_view text, std::size_t position, std::string_view reason) {
+    throw Base::FormatException("Invalid JSON " + DescribeSyntaxError(text, position, reason));
+}
+
+// With the reason and place nlohmann's parser gives; `position` and `reason` only where it would accept
+// the text.
+[[noreturn]] void RefuseNamed(std::string_view text, std::size_t position, std::string_view reason) {
+    ErrorFinder finder{text};
+    Value::sax_parse(text, &finder);
+    Refuse(text, position, reason);
+}
+
 } // namespace
+
+Value Build(std::string_view text) {
+    if (const void* nul = std::memchr(text.data(), '\0', text.size()))
+        Refuse(text, static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()), "NUL byte in the text");
+    // Ill-formed UTF-8 is an error inside a string and outside one; checked over the whole text at once,
+    // which is far quicker than the reader's check of each character.
+    if (!Base::IsValidUtf8(text)) RefuseNamed(text, 0, "ill-formed UTF-8");
+    DocumentBuilder builder;
+    rapidjson::Reader reader;
+    rapidjson::MemoryStream stream(text.data(), text.size());
+    const rapidjson::ParseResult result = reader.Parse<rapidjson::kParseFullPrecisionFlag>(stream, builder);
+    if (!result.IsError()) return builder.Take();
+    if (builder.TooDeep())
+        Refuse(text, result.Offset(), Base::Format("nested deeper than {} levels", DocumentBuilder::MaxDepth));
+    RefuseNamed(text, result.Offset(), rapidjson::GetParseError_En(result.Code()));
+}
 
 void MemberIndex::Grow() {
     std::vector<Slot> old(std::max<std::size_t>(64, slots_.size() * 2));
@@ -82,95 +140,60 @@ std::string DescribeSyntaxError(std::string_view text, std::size_t position, std
                         position - lineStart + 1, reason, begin > 0 ? "…" : "", Escaped(excerpt));
 }
 
-bool DocumentBuilder::Put(Value value) {
-    if (open_.empty()) {
-        root_ = std::move(value);
-        return true;
-    }
-    Open& top = open_.back();
-    if (top.container->is_array()) {
-        top.container->get_ref<Value::array_t&>().push_back(std::move(value));
-    } else {
-        *top.slot = std::move(value);
-        top.slot = nullptr;
-    }
-    return true;
+Value DocumentBuilder::Take() {
+    Value root = std::move(values_.back());
+    values_.clear();
+    return root;
 }
 
-Value* DocumentBuilder::Begin(Value value) {
-    Value* placed = nullptr;
-    if (open_.empty()) {
-        root_ = std::move(value);
-        placed = &root_;
-    } else if (Open& top = open_.back(); top.container->is_array()) {
-        auto& items = top.container->get_ref<Value::array_t&>();
-        items.push_back(std::move(value));
-        placed = &items.back();
-    } else {
-        *top.slot = std::move(value);
-        placed = top.slot;
-        top.slot = nullptr;
-    }
-    return placed;
+bool DocumentBuilder::Open() {
+    if (++depth_ <= MaxDepth) return true;
+    tooDeep_ = true;
+    return false;
 }
 
-bool DocumentBuilder::start_object(std::size_t) {
-    Value* object = Begin(Value::object());
-    open_.push_back({object, std::make_unique<std::deque<Member>>(), nullptr, nullptr});
-    return true;
-}
-
-bool DocumentBuilder::key(Value::string_t& name) {
-    Open& top = open_.back();
-    auto& members = *top.members;
-    if (!top.index && members.size() + 1 >= IndexFrom) {
-        top.index = std::make_unique<MemberIndex>();
-        for (std::size_t i = 0; i < members.size(); ++i)
-            top.index->FindOrAdd(members, members[i].first, i);
-    }
-    std::optional<std::size_t> found;
-    if (top.index) {
-        found = top.index->FindOrAdd(members, name, members.size());
-    } else {
-        const auto same = [&](const Member& member) { return member.first == name; };
-        if (const auto it = std::find_if(members.begin(), members.end(), same); it != members.end())
-            found = static_cast<std::size_t>(it - members.begin());
-    }
-    if (found) {
-        top.slot = &members[*found].second;
-        return true;
-    }
-    members.emplace_back(std::move(name), Value());
-    top.slot = &members.back().second;
-    return true;
-}
-
-bool DocumentBuilder::end_object() {
-    Open& top = open_.back();
+bool DocumentBuilder::EndObject(std::size_t count) {
+    --depth_;
+    const std::size_t firstValue = values_.size() - count;
+    const std::size_t firstKey = keys_.size() - count;
+    Value object = Value::object();
     // The base vector is filled directly: ordered_map's own insert searches every member.
-    Members& object = top.container->get_ref<Value::object_t&>();
-    object.reserve(top.members->size());
-    for (auto& [name, value] : *top.members)
-        object.emplace_back(std::move(name), std::move(value));
-    open_.pop_back();
+    Members& members = object.get_ref<Value::object_t&>();
+    members.reserve(count);
+    std::optional<MemberIndex> index;
+    if (count >= IndexFrom) index.emplace();
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string& name = keys_[firstKey + i];
+        Value& value = values_[firstValue + i];
+        std::optional<std::size_t> found;
+        if (index) {
+            found = index->FindOrAdd(members, name, members.size());
+        } else {
+            for (std::size_t m = 0; m < members.size() && !found; ++m)
+                if (members[m].first == name) found = m;
+        }
+        if (found)
+            members[*found].second = std::move(value);
+        else
+            members.emplace_back(std::move(name), std::move(value));
+    }
+    values_.resize(firstValue);
+    keys_.resize(firstKey);
+    values_.push_back(std::move(object));
     return true;
 }
 
-bool DocumentBuilder::start_array(std::size_t) {
-    Value* array = Begin(Value::array());
-    open_.push_back({array, nullptr, nullptr});
+bool DocumentBuilder::EndArray(std::size_t count) {
+    --depth_;
+    const std::size_t first = values_.size() - count;
+    Value array = Value::array();
+    auto& items = array.get_ref<Value::array_t&>();
+    items.reserve(count);
+    for (std::size_t i = first; i < values_.size(); ++i)
+        items.push_back(std::move(values_[i]));
+    values_.resize(first);
+    values_.push_back(std::move(array));
     return true;
-}
-
-bool DocumentBuilder::end_array() {
-    open_.pop_back();
-    return true;
-}
-
-bool DocumentBuilder::parse_error(std::size_t position, const std::string&,
-                                  const nlohmann::detail::exception& error) {
-    throw Base::FormatException("Invalid JSON " +
-                                DescribeSyntaxError(text_, position, ReasonOf(error.what())));
 }
 
 } // namespace Json

@@ -1,17 +1,15 @@
 #pragma once
-// Builds a document from nlohmann's SAX events in time linear in the input: members are appended to their
-// object in document order, and repeated names are found through an index instead of a search of every
-// member. A repeated name keeps its first place and takes the last value, as nlohmann's own parser does.
-// A syntax error becomes a FormatException naming the place, with at most ExcerptBytes of the input.
+// Builds a document from RapidJSON's reader events straight into `Json::Value`, in time linear in the
+// input and with memory bounded by it: values wait on one flat stack until their container closes, and
+// each container is then filled once, at its final size. Members keep document order; a repeated name
+// keeps its first place and takes the last value (found through an index in large objects). Nesting
+// deeper than MaxDepth stops the build.
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "platform/json/Value.h"
@@ -40,46 +38,43 @@ private:
 class DocumentBuilder {
 public:
     static constexpr std::size_t ExcerptBytes = 64;
+    static constexpr std::size_t MaxDepth = 512;
 
-    explicit DocumentBuilder(std::string_view text) : text_(text) {}
+    using Ch = char;
 
-    Value Take() { return std::move(root_); }
+    Value Take();
+    bool TooDeep() const { return tooDeep_; }
 
-    bool null() { return Put(Value(nullptr)); }
-    bool boolean(bool value) { return Put(Value(value)); }
-    bool number_integer(Value::number_integer_t value) { return Put(Value(value)); }
-    bool number_unsigned(Value::number_unsigned_t value) { return Put(Value(value)); }
-    bool number_float(Value::number_float_t value, const Value::string_t&) { return Put(Value(value)); }
-    bool string(Value::string_t& value) { return Put(Value(std::move(value))); }
-    bool binary(Value::binary_t& value) { return Put(Value(std::move(value))); }
-    bool start_object(std::size_t);
-    bool key(Value::string_t& name);
-    bool end_object();
-    bool start_array(std::size_t);
-    bool end_array();
-    [[noreturn]] bool parse_error(std::size_t position, const std::string& lastToken,
-                                  const nlohmann::detail::exception& error);
+    bool Null() { return Put(Value(nullptr)); }
+    bool Bool(bool value) { return Put(Value(value)); }
+    bool Int(int value) { return Put(Value(static_cast<Value::number_integer_t>(value))); }
+    bool Uint(unsigned value) { return Put(Value(static_cast<Value::number_unsigned_t>(value))); }
+    bool Int64(std::int64_t value) { return Put(Value(static_cast<Value::number_integer_t>(value))); }
+    bool Uint64(std::uint64_t value) { return Put(Value(static_cast<Value::number_unsigned_t>(value))); }
+    bool Double(double value) { return Put(Value(value)); }
+    bool RawNumber(const char*, std::size_t, bool) { return false; }
+    bool String(const char* text, std::size_t length, bool) { return Put(Value(std::string(text, length))); }
+    bool Key(const char* text, std::size_t length, bool) {
+        keys_.emplace_back(text, length);
+        return true;
+    }
+    bool StartObject() { return Open(); }
+    bool EndObject(std::size_t members);
+    bool StartArray() { return Open(); }
+    bool EndArray(std::size_t elements);
 
 private:
-    using Member = std::pair<std::string, Value>;
+    bool Put(Value&& value) {
+        values_.push_back(std::move(value));
+        return true;
+    }
+    bool Open();
 
-    struct Open {
-        Value* container;
-        // An object's members until it closes: a deque never moves what it holds, so the index may
-        // point at the names, and the object is filled once, at its final size.
-        std::unique_ptr<std::deque<Member>> members;
-        // Member name → place, built once an object has enough members for a search to cost.
-        std::unique_ptr<MemberIndex> index;
-        // Where the next value goes in an object: a new member, or the one a repeated name found.
-        Value* slot = nullptr;
-    };
-
-    bool Put(Value value);
-    Value* Begin(Value value);
-
-    std::string_view text_;
-    Value root_;
-    std::vector<Open> open_;
+    // Values of the open containers, in document order; an object's names wait in keys_.
+    std::vector<Value> values_;
+    std::vector<std::string> keys_;
+    std::size_t depth_ = 0;
+    bool tooDeep_ = false;
 };
 
 template <class Names>
@@ -98,6 +93,10 @@ std::optional<std::size_t> MemberIndex::FindOrAdd(const Names& names, std::strin
         if (slot.hash == hash && names[slot.place - 1].first == name) return slot.place - 1;
     }
 }
+
+// The document `text` holds; text that is not one JSON value (a NUL byte anywhere included) is a
+// FormatException naming the place.
+Value Build(std::string_view text);
 
 // "at byte B (line L, column C): reason, near \"excerpt\"", the excerpt escaped and at most
 // DocumentBuilder::ExcerptBytes of `text` around `position`.

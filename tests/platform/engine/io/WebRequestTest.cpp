@@ -276,7 +276,7 @@ TEST_F(WebRequestTest, TextureRequestDecodesPng) {
     ASSERT_TRUE(texture);
     EXPECT_EQ(texture->width(), 3);
     EXPECT_EQ(texture->height(), 2);
-    EXPECT_EQ(texture->pixels(), rgba);
+    EXPECT_EQ(std::vector<uint8_t>(texture->pixels().begin(), texture->pixels().end()), rgba);
 }
 
 TEST_F(WebRequestTest, TextureRequestDecodesJpeg) {
