@@ -55,7 +55,7 @@ void AddCoinFrames() {
     for (int frame = 0; frame < CoinFrames; ++frame) {
         const float width = std::max(0.12f, std::abs(std::cos(3.14159265f * frame / CoinFrames)));
         auto texture = std::make_shared<Engine::Texture2D>(size, size);
-        auto& pixels = texture->pixels();
+        const auto pixels = texture->pixels();
         for (int y = 0; y < size; ++y)
             for (int x = 0; x < size; ++x) {
                 const float dx = (x + 0.5f - size / 2.0f) / (size / 2.0f * width);
