@@ -24,8 +24,7 @@ if(KX_TESTS)
 
     # Everything `ctest` runs, and nothing more: the programs, the apps they start, the launcher's scenes
     # and the code images, the demo game's among them.
+    get_property(images GLOBAL PROPERTY KX_CODE_IMAGES)
     add_custom_target(test-programs)
-    add_dependencies(test-programs ${programs} kx-launcher kx-cdn kx-pack kx-scenes
-        TestBind TestGame TestGameNoType TestGameNoInstance TestGameNoMethod TestGameThrows TestGameWrongParameter
-        TestMetaA TestMetaB GameData Bind Game)
+    add_dependencies(test-programs ${programs} ${images} kx-launcher kx-cdn kx-pack kx-scenes)
 endif()

@@ -5,6 +5,7 @@
 function(kx_add_code_image name)
     cmake_parse_arguments(IMAGE "" "" "SOURCES;LINKS" ${ARGN})
     add_library(${name} SHARED ${IMAGE_SOURCES})
+    set_property(GLOBAL APPEND PROPERTY KX_CODE_IMAGES ${name})
     target_link_libraries(${name} PRIVATE KX::kx ${IMAGE_LINKS})
     set(dir ${PROJECT_BINARY_DIR}/images)
     set_target_properties(${name} PROPERTIES
