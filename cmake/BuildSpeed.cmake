@@ -22,9 +22,15 @@ if(KX_TESTS)
         endif()
     endforeach()
 
-    # Everything `ctest` runs, and nothing more: the programs, the apps they start, the launcher's scenes
-    # and the code images, the demo game's among them.
+    # Everything `ctest` runs, and nothing more: the programs, the apps they start (the script tests
+    # install every app and run the demo script), the launcher's scenes and the code images, the demo
+    # game's with its assets and symbols among them.
     get_property(images GLOBAL PROPERTY KX_CODE_IMAGES)
     add_custom_target(test-programs)
-    add_dependencies(test-programs ${programs} ${images} kx-launcher kx-cdn kx-pack kx-scenes)
+    add_dependencies(test-programs ${programs} ${images} kx-launcher kx-cdn kx-pack kx-paint kx-symbols kx-scenes)
+    foreach(demo demo-game-assets demo-game-symbols)
+        if(TARGET ${demo})
+            add_dependencies(test-programs ${demo})
+        endif()
+    endforeach()
 endif()
