@@ -120,6 +120,18 @@ TEST(ManifestFormatTest, WellSealedButUnsafeContentIsRefused) {
         EXPECT_THROW(PackageManifest::Parse(c.bytes), Base::FormatException) << c.name;
 }
 
+// A member appended after the assets, as a later writer may add one.
+std::vector<uint8_t> WithMember(std::vector<uint8_t> bytes, const std::string& name, std::vector<uint8_t> content) {
+    bytes.resize(bytes.size() - 8);
+    bytes.push_back(static_cast<uint8_t>(name.size()));
+    bytes.push_back(0);
+    bytes.insert(bytes.end(), name.begin(), name.end());
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(static_cast<uint8_t>(content.size() >> (8 * i)));
+    bytes.insert(bytes.end(), content.begin(), content.end());
+    return Resealed(bytes);
+}
+
 TEST(ManifestFormatTest, ReleaseMembersRoundTripAndUnknownMembersAreSteppedOver) {
     auto manifest = Sample();
     manifest.SetRelease(42, 1'700'000'000, 1'700'086'400);
@@ -129,25 +141,12 @@ TEST(ManifestFormatTest, ReleaseMembersRoundTripAndUnknownMembersAreSteppedOver)
     EXPECT_EQ(parsed.SignedAt(), 1'700'000'000);
     EXPECT_EQ(parsed.ExpiresAt(), 1'700'086'400);
 
-    // A member a later writer adds, before the checksum.
-    auto body = bytes;
-    body.resize(body.size() - 8);
-    auto withMember = [&](const std::string& name, std::vector<uint8_t> value) {
-        auto copy = body;
-        copy.push_back(static_cast<uint8_t>(name.size()));
-        copy.push_back(0);
-        copy.insert(copy.end(), name.begin(), name.end());
-        for (int i = 0; i < 4; ++i)
-            copy.push_back(static_cast<uint8_t>(value.size() >> (8 * i)));
-        copy.insert(copy.end(), value.begin(), value.end());
-        return Resealed(copy);
-    };
-    const auto later = PackageManifest::Parse(withMember("bundleDeltas", {1, 2, 3}));
+    const auto later = PackageManifest::Parse(WithMember(bytes, "bundleDeltas", {1, 2, 3}));
     EXPECT_EQ(later.Sequence(), 42u);
     EXPECT_EQ(later.AssetCount(), 3u);
-    EXPECT_THROW(PackageManifest::Parse(withMember("sequence", std::vector<uint8_t>(8))), Base::FormatException);
-    body.resize(body.size() - (2 + 9 + 4 + 8)); // drop expiresAt, then add it with a wrong size
-    EXPECT_THROW(PackageManifest::Parse(withMember("expiresAt", {1, 2})), Base::FormatException);
+    EXPECT_THROW(PackageManifest::Parse(WithMember(bytes, "sequence", std::vector<uint8_t>(8))), Base::FormatException);
+    manifest.SetRelease(42, 1'700'000'000, std::nullopt);
+    EXPECT_THROW(PackageManifest::Parse(WithMember(manifest.Serialize(), "expiresAt", {1, 2})), Base::FormatException);
 }
 
 TEST(SignatureFileTest, KeyIdsPickTheKeyAndTheOlderBareFormIsCheckedAgainstEveryKey) {
@@ -178,18 +177,6 @@ PackSys::DeltaInfo SampleDelta(uint32_t bundle, const std::string& name) {
     delta.fileSize = 77;
     delta.fileHash.fill(9);
     return delta;
-}
-
-// A member appended after the assets, as a later writer may add one.
-std::vector<uint8_t> WithMember(std::vector<uint8_t> bytes, const std::string& name, std::vector<uint8_t> content) {
-    bytes.resize(bytes.size() - 8);
-    bytes.push_back(static_cast<uint8_t>(name.size()));
-    bytes.push_back(0);
-    bytes.insert(bytes.end(), name.begin(), name.end());
-    for (int i = 0; i < 4; ++i)
-        bytes.push_back(static_cast<uint8_t>(content.size() >> (8 * i)));
-    bytes.insert(bytes.end(), content.begin(), content.end());
-    return Resealed(bytes);
 }
 
 TEST(ManifestFormatTest, DeltasRoundTripAndUnknownMembersArePassedOver) {
