@@ -151,6 +151,11 @@ function(kx_add_script_tests)
     foreach(file ${scripts})
         get_filename_component(name ${file} NAME_WE)
         string(REPLACE "_" "-" name "test-${name}")
+        # The new-game steps build the starter with the host's compiler against the installed SDK; a
+        # cross build's SDK is the target's, so they run in native builds only.
+        if(CMAKE_CROSSCOMPILING AND name STREQUAL "test-new-game")
+            continue()
+        endif()
         add_test(NAME ${name} COMMAND bash ${file} ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
         set_tests_properties(${name} PROPERTIES TIMEOUT 600)
     endforeach()

@@ -3,6 +3,7 @@
 #include <elf.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
@@ -93,11 +94,20 @@ TEST_F(ImageCrashTest, ACrashInALoadedImageIsReportedAtTheNextStartWithTheImages
     const auto report = nlohmann::json::parse(server.Requests().at(0).body);
     EXPECT_EQ(report["nativeCrash"], true);
     EXPECT_TRUE(report["logString"].get<std::string>().starts_with("SIGSEGV")) << report["logString"];
+#if defined(KX_DEVICE_SYMBOLS)
     const auto trace = report["stackTrace"].get<std::string>();
     EXPECT_NE(trace.find("CrashInGame"), std::string::npos) << trace;
     EXPECT_NE(trace.find("TestGame.cpp:"), std::string::npos) << trace;
     // Unwound through the signal frame: the caller in the image is there too.
     EXPECT_NE(trace.find("RegisterModulesAsync"), std::string::npos) << trace;
+#else
+    // Named by the report server from the symbol store: the device sends the image's frames by build id
+    // and offset, the faulting one and, unwound through the signal frame, its caller.
+    const auto& frames = report["frames"];
+    const auto inImage = std::count_if(frames.begin(), frames.end(),
+                                       [&](const auto& frame) { return frame["buildId"] == buildId; });
+    EXPECT_GE(inImage, 2) << frames;
+#endif
     NativeCrashHandler::SetSymbolFolders({});
     ExceptionCatcher::SetURL(std::nullopt);
     ExceptionCatcher::SetCheckInterval(3000);
