@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include <sys/resource.h>
@@ -88,6 +89,29 @@ TEST(JsonTest, TrailingTextAndEmptyInputAreErrors) {
     EXPECT_FALSE(ErrorOf("{} x").empty());
     EXPECT_FALSE(ErrorOf("").empty());
     EXPECT_EQ(Json::Parse("\xEF\xBB\xBF 7 ").get<int>(), 7);
+}
+
+// Read as the JSON library reads them, also at the edges of each type (a zero with an exponent once
+// reached undefined behaviour inside the reader's own conversion).
+TEST(JsonTest, NumbersKeepTheirTypeAndValue) {
+    const Json::Value read = Json::Parse(
+        "[0e72, -0, 18446744073709551615, 18446744073709551616, -9223372036854775808, -9223372036854775809,"
+        " 0.1, 1e-400, 2.5E+3]");
+    EXPECT_TRUE(read[0].is_number_float());
+    EXPECT_EQ(read[0].get<double>(), 0.0);
+    EXPECT_TRUE(read[1].is_number_integer());
+    EXPECT_EQ(read[1].get<int64_t>(), 0);
+    EXPECT_TRUE(read[2].is_number_unsigned());
+    EXPECT_EQ(read[2].get<uint64_t>(), UINT64_MAX);
+    EXPECT_TRUE(read[3].is_number_float());
+    EXPECT_EQ(read[3].get<double>(), 18446744073709551616.0);
+    EXPECT_EQ(read[4].get<int64_t>(), INT64_MIN);
+    EXPECT_TRUE(read[5].is_number_float());
+    EXPECT_EQ(read[6].get<double>(), 0.1);
+    EXPECT_EQ(read[7].get<double>(), 0.0);
+    EXPECT_EQ(read[8].get<double>(), 2500.0);
+    EXPECT_EQ(Json::Parse("{\"a\": 7}")["a"].get<int>(), 7);
+    EXPECT_NE(ErrorOf("[1e400]").find("number overflow"), std::string::npos) << ErrorOf("[1e400]");
 }
 
 TEST(JsonTest, NulByteAnywhereIsAnError) {

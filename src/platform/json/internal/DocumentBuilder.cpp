@@ -1,6 +1,9 @@
 #include "platform/json/internal/DocumentBuilder.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include <rapidjson/error/en.h>
@@ -99,11 +102,35 @@ Value Build(std::string_view text) {
     DocumentBuilder builder;
     rapidjson::Reader reader;
     rapidjson::MemoryStream stream(text.data(), text.size());
-    const rapidjson::ParseResult result = reader.Parse<rapidjson::kParseFullPrecisionFlag>(stream, builder);
+    const rapidjson::ParseResult result = reader.Parse<rapidjson::kParseNumbersAsStringsFlag>(stream, builder);
     if (!result.IsError()) return builder.Take();
     if (builder.TooDeep())
         Refuse(text, result.Offset(), Base::Format("nested deeper than {} levels", DocumentBuilder::MaxDepth));
     RefuseNamed(text, result.Offset(), rapidjson::GetParseError_En(result.Code()));
+}
+
+// Read as the JSON library reads numbers: an integer without fraction or exponent into the signed
+// (negative) or unsigned integer type, anything else, or an integer past 64 bits, as the correctly
+// rounded double; below the double's range the nearest value, above it the build stops.
+bool DocumentBuilder::RawNumber(const char* text, std::size_t length, bool) {
+    const char* end = text + length;
+    if (std::none_of(text, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; })) {
+        if (*text == '-') {
+            std::int64_t value = 0;
+            if (const auto read = std::from_chars(text, end, value); read.ec == std::errc() && read.ptr == end)
+                return Put(Value(static_cast<Value::number_integer_t>(value)));
+        } else {
+            std::uint64_t value = 0;
+            if (const auto read = std::from_chars(text, end, value); read.ec == std::errc() && read.ptr == end)
+                return Put(Value(static_cast<Value::number_unsigned_t>(value)));
+        }
+    }
+    double value = 0;
+    const auto read = std::from_chars(text, end, value);
+    if (read.ec == std::errc() && read.ptr == end) return Put(Value(value));
+    if (read.ec != std::errc::result_out_of_range) return false;
+    const double nearest = std::strtod(std::string(text, length).c_str(), nullptr);
+    return std::isfinite(nearest) && Put(Value(nearest));
 }
 
 void MemberIndex::Grow() {

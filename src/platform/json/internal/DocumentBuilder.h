@@ -47,12 +47,13 @@ public:
 
     bool Null() { return Put(Value(nullptr)); }
     bool Bool(bool value) { return Put(Value(value)); }
-    bool Int(int value) { return Put(Value(static_cast<Value::number_integer_t>(value))); }
-    bool Uint(unsigned value) { return Put(Value(static_cast<Value::number_unsigned_t>(value))); }
-    bool Int64(std::int64_t value) { return Put(Value(static_cast<Value::number_integer_t>(value))); }
-    bool Uint64(std::uint64_t value) { return Put(Value(static_cast<Value::number_unsigned_t>(value))); }
-    bool Double(double value) { return Put(Value(value)); }
-    bool RawNumber(const char*, std::size_t, bool) { return false; }
+    // Numbers arrive as their text (the reader's own conversion is left out).
+    bool Int(int) { return false; }
+    bool Uint(unsigned) { return false; }
+    bool Int64(std::int64_t) { return false; }
+    bool Uint64(std::uint64_t) { return false; }
+    bool Double(double) { return false; }
+    bool RawNumber(const char* text, std::size_t length, bool);
     bool String(const char* text, std::size_t length, bool) { return Put(Value(std::string(text, length))); }
     bool Key(const char* text, std::size_t length, bool) {
         keys_.emplace_back(text, length);
