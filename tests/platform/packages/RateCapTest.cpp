@@ -52,6 +52,8 @@ TEST_F(RateCapTest, FourParallelTransfersShareOneCapOnTheEngineClock) {
         files["big/f" + std::to_string(i) + ".txt"] = RandomText(512 * 1024, static_cast<uint32_t>(i + 1));
     BuildCdn("1", files);
     TestCdn cdn(cdnDir());
+    // The four answers start together, however the transfers happen to be scheduled.
+    cdn.GatherFirst(4);
     StartPackSys();
     auto package = HostPackage(cdn.Root());
     ASSERT_EQ(UpdateToServerVersion(package), "1");
