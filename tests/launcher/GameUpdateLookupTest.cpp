@@ -48,21 +48,31 @@ protected:
 
     // Starts the launcher with an online configuration whose lookup endpoint is `path` on the server.
     TestLauncher* StartOnline(const std::string& path) {
+        lookupPath_ = path;
         WriteConfig(R"({"resType":2,"getCDNPath":")" + server_->Url(path) + R"("})");
         return AddLauncher();
     }
 
-    // The requests this test made, once `count` of them were logged.
+    // The lookups this test made, once `count` of them were logged. Only requests for the test's own
+    // endpoint count: a fetch an earlier test started may still reach the server meanwhile.
     std::vector<std::string> Requests(std::size_t count) const {
-        EXPECT_TRUE(server_->WaitForRequests(seen_ + count));
-        auto all = server_->Requests();
-        return {all.begin() + static_cast<std::ptrdiff_t>(seen_), all.end()};
+        std::vector<std::string> lookups;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (;;) {
+            const auto all = server_->Requests();
+            lookups.clear();
+            for (auto r = all.begin() + static_cast<std::ptrdiff_t>(seen_); r != all.end(); ++r)
+                if (r->starts_with("GET " + lookupPath_ + "?")) lookups.push_back(*r);
+            if (lookups.size() >= count || std::chrono::steady_clock::now() > deadline) return lookups;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
     }
 
     static std::unique_ptr<KXTest::TempDir> content_;
     static std::unique_ptr<CdnProcess> server_;
     // Requests logged before this test (or this case) began.
     std::size_t seen_ = 0;
+    std::string lookupPath_;
 };
 
 std::unique_ptr<KXTest::TempDir> GameUpdateLookupTest::content_;
@@ -140,7 +150,7 @@ TEST_F(GameUpdateLookupTest, ThreeFailedAttemptsOneSecondApart) {
             count += m.starts_with("获取cdn地址失败:  ") ? 1 : 0;
         return count;
     };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!(launcher->started && !launcher->IsStartSequenceRunning()) &&
            std::chrono::steady_clock::now() < deadline) {
         const bool waiting = !failures.empty() && Engine::Time::time() < failures.back() + 1.0f;

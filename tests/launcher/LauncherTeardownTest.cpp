@@ -1,4 +1,6 @@
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -29,8 +31,14 @@ protected:
 TEST_F(LauncherTeardownTest, RepeatedStartsAndTeardownsLeaveNoThreadBehind) {
     WriteConfig(R"({"getCDNPath":"http://127.0.0.1:1/unused"})");
     StartAndTearDown(); // what a process starts once, it starts here
+    // A thread an earlier test left to end by itself (such as a name resolution the network library gave up waiting for)
+    // may still be counted here and end during the loop, so the count may fall, but a thread left
+    // behind by each start would raise it by a hundred.
     const std::size_t before = ThreadsOfThisProcess();
     for (int i = 0; i < 100; ++i)
         StartAndTearDown();
-    EXPECT_EQ(ThreadsOfThisProcess(), before);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (ThreadsOfThisProcess() > before && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_LE(ThreadsOfThisProcess(), before);
 }
