@@ -253,22 +253,25 @@ void KeepOrSetRelease(PackSys::PackageManifest& manifest, const std::optional<Pa
                    options.signedAt, options.validForDays);
 }
 
-// ... and its deltas, which are on the CDN already. Returns the deltas made anew, to be published.
+// A version published again keeps its deltas too, which are on the CDN already; a new one gets deltas from
+// the previous version. Returns the deltas made anew, to be published.
 std::vector<BuiltDelta> AddDeltas(PackSys::PackageManifest& manifest,
                                   const std::optional<PackSys::PackageManifest>& published, Outputs& outputs,
                                   const BuildOptions& options, const std::vector<BuiltBundle>& bundles) {
+    const std::string& name = manifest.PackageName();
     std::vector<BuiltDelta> deltas;
     if (published) {
         for (const auto& delta : published->Deltas())
             if (delta.bundle < manifest.Bundles().size()) manifest.AddDelta(delta);
-    } else if (const std::string previous = PreviousVersion(options, manifest.PackageName(), manifest.PackageVersion());
+    } else if (const std::string previous = PreviousVersion(options, name, manifest.PackageVersion());
                !previous.empty()) {
-        deltas = MakeDeltas(*outputs.cdn, manifest.PackageName(), previous, bundles);
+        deltas = MakeDeltas(*outputs.cdn, name, previous, bundles);
     }
     for (const auto& delta : deltas)
         manifest.AddDelta(delta.info);
     return deltas;
 }
+
 bool ShipsWithApp(const BundleRule& rule, const BuildOptions& options) {
     return rule.buildin || (options.buildinEntry && std::ranges::find(rule.tags, EntryTag) != rule.tags.end());
 }
