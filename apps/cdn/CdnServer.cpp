@@ -20,6 +20,60 @@ void ExclusivePort(socket_t sock) {
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
 }
 
+void Refuse(httplib::Response& response, int status, const std::string& text) {
+    response.status = status;
+    response.set_content(text, "text/plain");
+}
+
+// The limit holds for the bytes received, however they are framed (length, chunks, a form). False when
+// the report is larger.
+bool ReceiveReport(const httplib::Request& request, const httplib::ContentReader& reader, std::string& body) {
+    bool tooLarge = false;
+    auto receive = [&](const char* data, std::size_t length) {
+        if (body.size() + length > CdnServer::MaximumReportBytes) {
+            tooLarge = true;
+            return false;
+        }
+        body.append(data, length);
+        return true;
+    };
+    if (request.is_multipart_form_data())
+        reader([](const httplib::MultipartFormData&) { return true; }, receive);
+    else
+        reader(receive);
+    return !tooLarge;
+}
+
+// A JSON object, or absent once the answer says why not.
+std::optional<Json::Value> ParseReport(const std::string& body, httplib::Response& response) {
+    Json::Value report;
+    try {
+        report = Json::Parse(body);
+    } catch (const Base::FormatException& e) {
+        Refuse(response, 400, std::string(e.what()) + "\n");
+        return std::nullopt;
+    }
+    if (!report.is_object()) {
+        Refuse(response, 400, "a crash report must be a JSON object\n");
+        return std::nullopt;
+    }
+    return report;
+}
+
+// False once the answer says why the report's id is refused; a report without one is kept as it is.
+bool ReadReportId(const Json::Value& report, std::optional<std::string>& id, httplib::Response& response) {
+    const auto member = report.find("reportId");
+    if (member == report.end()) return true;
+    if (!member->is_string() || member->get<std::string>().size() > CdnServer::MaximumReportIdBytes) {
+        Refuse(response, 400,
+               "reportId must be a text of at most " + std::to_string(CdnServer::MaximumReportIdBytes) +
+                   " bytes\n");
+        return false;
+    }
+    id = member->get<std::string>();
+    return true;
+}
+
 } // namespace
 
 CdnServer::CdnServer(CdnSettings settings)
@@ -93,66 +147,33 @@ void CdnServer::Lookup(const httplib::Request&, httplib::Response& response) {
 
 void CdnServer::CrashReport(const httplib::Request& request, httplib::Response& response,
                             const httplib::ContentReader& reader) {
-    // The limit holds for the bytes received, however they are framed (length, chunks, a form).
     std::string body;
-    bool tooLarge = false;
-    auto receive = [&](const char* data, std::size_t length) {
-        if (body.size() + length > MaximumReportBytes) {
-            tooLarge = true;
-            return false;
-        }
-        body.append(data, length);
-        return true;
-    };
-    if (request.is_multipart_form_data())
-        reader([](const httplib::MultipartFormData&) { return true; }, receive);
-    else
-        reader(receive);
-    if (tooLarge) {
-        response.status = 413;
-        response.set_content("a crash report is at most " + std::to_string(MaximumReportBytes) + " bytes\n",
-                             "text/plain");
+    if (!ReceiveReport(request, reader, body)) {
+        Refuse(response, 413, "a crash report is at most " + std::to_string(MaximumReportBytes) + " bytes\n");
         return;
     }
-    Json::Value report;
-    try {
-        report = Json::Parse(body);
-    } catch (const Base::FormatException& e) {
-        response.status = 400;
-        response.set_content(std::string(e.what()) + "\n", "text/plain");
-        return;
-    }
-    if (!report.is_object()) {
-        response.status = 400;
-        response.set_content("a crash report must be a JSON object\n", "text/plain");
-        return;
-    }
+    auto report = ParseReport(body, response);
+    if (!report) return;
     std::optional<std::string> id;
-    if (const auto member = report.find("reportId"); member != report.end()) {
-        if (!member->is_string() || member->get<std::string>().size() > MaximumReportIdBytes) {
-            response.status = 400;
-            response.set_content("reportId must be a text of at most " + std::to_string(MaximumReportIdBytes) +
-                                     " bytes\n",
-                                 "text/plain");
-            return;
-        }
-        id = member->get<std::string>();
-    }
-    if (const auto native = report.find("nativeCrash");
-        symbolizer_ && native != report.end() && native->is_boolean() && native->get<bool>())
-        symbolizer_->Name(report);
-    {
-        std::lock_guard lock(mutex_);
-        if (id && reportIds_.contains(*id)) {
-            response.status = 200; // a copy of one already kept
-        } else {
-            // Written again compactly, so one report is always one line.
-            crashLog_ << Json::Write(report) << '\n' << std::flush;
-            response.status = crashLog_ ? 200 : 500;
-            if (id && crashLog_) reportIds_.insert(*id);
-        }
-    }
+    if (!ReadReportId(*report, id, response)) return;
+    if (const auto native = report->find("nativeCrash");
+        symbolizer_ && native != report->end() && native->is_boolean() && native->get<bool>())
+        symbolizer_->Name(*report);
+    // Written again compactly, so one report is always one line.
+    Keep(Json::Write(*report), id, response);
     if (settings_.crashDelay.count() > 0) std::this_thread::sleep_for(settings_.crashDelay);
+}
+
+void CdnServer::Keep(const std::string& line, const std::optional<std::string>& id,
+                     httplib::Response& response) {
+    std::lock_guard lock(mutex_);
+    if (id && reportIds_.contains(*id)) {
+        response.status = 200; // a copy of one already kept
+        return;
+    }
+    crashLog_ << line << '\n' << std::flush;
+    response.status = crashLog_ ? 200 : 500;
+    if (id && crashLog_) reportIds_.insert(*id);
 }
 
 void CdnServer::LogRequest(const httplib::Request& request, const httplib::Response& response) {

@@ -66,6 +66,8 @@ private:
     void Lookup(const httplib::Request& request, httplib::Response& response);
     void CrashReport(const httplib::Request& request, httplib::Response& response,
                      const httplib::ContentReader& reader);
+    // Appends the report's line to the crash log, unless a report with its id is there already.
+    void Keep(const std::string& line, const std::optional<std::string>& id, httplib::Response& response);
     void LogRequest(const httplib::Request& request, const httplib::Response& response);
 
     CdnSettings settings_;

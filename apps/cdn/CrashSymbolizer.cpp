@@ -92,61 +92,55 @@ std::vector<Name> AddressNames(const std::filesystem::path& debugFile, const std
     return names;
 }
 
-} // namespace
-
-CrashSymbolizer::CrashSymbolizer(std::filesystem::path store) : store_(std::move(store)) {}
-
-void CrashSymbolizer::Name(Json::Value& report) const {
-    const auto frames = report.find("frames");
-    if (frames == report.end() || !frames->is_array()) return;
-    const std::size_t count = std::min(frames->size(), MaximumFrames);
-
-    // One run of addr2line per image; a return address is looked up one byte back, inside its call.
+// One run of addr2line per image: the indices of the frames of each build id.
+std::map<std::string, std::vector<std::size_t>> FramesByImage(const Json::Value& frames, std::size_t count) {
     std::map<std::string, std::vector<std::size_t>> byImage;
     for (std::size_t i = 0; i < count; ++i) {
-        const auto& frame = (*frames)[i];
+        const auto& frame = frames[i];
         const auto buildId = frame.find("buildId");
         if (!frame.is_object() || buildId == frame.end() || !buildId->is_string() || !Offset(frame)) continue;
         byImage[buildId->get<std::string>()].push_back(i);
     }
-    // Only what the store named is written into the trace; the report's own members are outside input.
-    std::vector<bool> named(count, false);
-    for (const auto& [buildId, indices] : byImage) {
-        const auto file = store_.PathOf(buildId);
-        std::error_code error;
-        if (file.empty() || !std::filesystem::is_regular_file(file, error)) continue;
-        std::vector<std::uint64_t> addresses;
-        for (const auto i : indices) {
-            const auto offset = *Offset((*frames)[i]);
-            addresses.push_back(i > 0 && offset > 0 ? offset - 1 : offset);
-        }
-        const auto names = AddressNames(file, addresses);
-        for (std::size_t k = 0; k < names.size(); ++k) {
-            if (names[k].function.empty()) continue;
-            auto& frame = (*frames)[indices[k]];
-            frame["function"] = names[k].function;
-            if (!names[k].file.empty()) {
-                frame["file"] = names[k].file;
-                frame["line"] = names[k].line;
-            } else {
-                frame.erase("file");
-                frame.erase("line");
-            }
-            named[indices[k]] = true;
-        }
-    }
-    if (std::find(named.begin(), named.end(), true) == named.end()) return;
+    return byImage;
+}
 
+// Names the frames of one image from its debug file; a return address is looked up one byte back, inside
+// its call. Marks in `named` the frames it named.
+void NameFrames(const std::filesystem::path& file, const std::vector<std::size_t>& indices, Json::Value& frames,
+                std::vector<bool>& named) {
+    std::vector<std::uint64_t> addresses;
+    for (const auto i : indices) {
+        const auto offset = *Offset(frames[i]);
+        addresses.push_back(i > 0 && offset > 0 ? offset - 1 : offset);
+    }
+    const auto names = AddressNames(file, addresses);
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        if (names[k].function.empty()) continue;
+        auto& frame = frames[indices[k]];
+        frame["function"] = names[k].function;
+        if (!names[k].file.empty()) {
+            frame["file"] = names[k].file;
+            frame["line"] = names[k].line;
+        } else {
+            frame.erase("file");
+            frame.erase("line");
+        }
+        named[indices[k]] = true;
+    }
+}
+
+// Only what the store named is written into the trace; the report's own members are outside input.
+void RenameTrace(Json::Value& report, const Json::Value& frames, std::size_t count, const std::vector<bool>& named) {
     const auto trace = report.find("stackTrace");
     if (trace == report.end() || !trace->is_string()) return;
     std::vector<std::string> lines;
     std::istringstream text(trace->get<std::string>());
     for (std::string line; std::getline(text, line);)
         lines.push_back(line);
-    if (lines.size() != frames->size()) return; // not the device's one line per frame
+    if (lines.size() != frames.size()) return; // not the device's one line per frame
     std::string renamed;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const auto& frame = (*frames)[i];
+        const auto& frame = frames[i];
         if (i < count && named[i]) {
             renamed += frame["function"].get<std::string>();
             if (frame.contains("file"))
@@ -157,4 +151,23 @@ void CrashSymbolizer::Name(Json::Value& report) const {
         renamed += '\n';
     }
     *trace = renamed;
+}
+
+} // namespace
+
+CrashSymbolizer::CrashSymbolizer(std::filesystem::path store) : store_(std::move(store)) {}
+
+void CrashSymbolizer::Name(Json::Value& report) const {
+    const auto frames = report.find("frames");
+    if (frames == report.end() || !frames->is_array()) return;
+    const std::size_t count = std::min(frames->size(), MaximumFrames);
+    std::vector<bool> named(count, false);
+    for (const auto& [buildId, indices] : FramesByImage(*frames, count)) {
+        const auto file = store_.PathOf(buildId);
+        std::error_code error;
+        if (file.empty() || !std::filesystem::is_regular_file(file, error)) continue;
+        NameFrames(file, indices, *frames, named);
+    }
+    if (std::find(named.begin(), named.end(), true) == named.end()) return;
+    RenameTrace(report, *frames, count, named);
 }

@@ -25,69 +25,71 @@ bool WritePortFile(const std::filesystem::path& file, int port) {
     return !error;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    CLI::App app{"kx-cdn: lookup endpoint, static content and crash-report sink for the launcher"};
+// What the command line fills in; the texts left empty keep the settings' defaults.
+struct CommandLine {
     CdnSettings settings;
     std::string content;
     std::string portFile;
     std::string cdn;
     std::string gray;
     std::string bugReport;
+    std::string symbols;
+    double crashDelay = 0;
+};
+
+void AddOptions(CLI::App& app, CommandLine& line) {
+    CdnSettings& settings = line.settings;
     app.add_option("--host", settings.host, "address to listen on")->capture_default_str();
     app.add_option("--port", settings.port, "port to listen on (0: any free port)")
         ->capture_default_str()
         ->check(CLI::Range(0, 65535));
-    app.add_option("--port-file", portFile, "write the port listened on to this file once listening");
+    app.add_option("--port-file", line.portFile, "write the port listened on to this file once listening");
     app.add_option("--lookup", settings.lookupPath, "path of the lookup endpoint")->capture_default_str();
-    app.add_option("--content", content, "folder served as static files under /content")
+    app.add_option("--content", line.content, "folder served as static files under /content")
         ->check(CLI::ExistingDirectory);
     app.add_option("--crash-log", settings.crashLog,
                    "file the crash reports (POST /crash, JSON, at most " +
                        std::to_string(CdnServer::MaximumReportBytes) + " bytes each) are appended to, one per line")
         ->capture_default_str();
-    std::string symbols;
-    app.add_option("--symbols", symbols,
+    app.add_option("--symbols", line.symbols,
                    "symbol store (as kx-symbols fills it): native crash reports are kept with their frames named");
-    double crashDelay = 0;
-    app.add_option("--crash-delay", crashDelay,
+    app.add_option("--crash-delay", line.crashDelay,
                    "answer each crash report only this many seconds after keeping it (a slow report server)")
         ->check(CLI::Range(0.0, 3600.0));
     app.add_option("--error-code", settings.answer.ErrorCode, "lookup answer: ErrorCode")
         ->capture_default_str();
-    app.add_option("--cdn", cdn, "lookup answer: cdn (default: this server's /content)");
-    app.add_option("--gray", gray, "lookup answer: gray (default: the cdn root)");
+    app.add_option("--cdn", line.cdn, "lookup answer: cdn (default: this server's /content)");
+    app.add_option("--gray", line.gray, "lookup answer: gray (default: the cdn root)");
     app.add_option("--type", settings.answer.type, "lookup answer: type (1: offline)")->capture_default_str();
-    app.add_option("--bug-report-endpoint", bugReport,
+    app.add_option("--bug-report-endpoint", line.bugReport,
                    "lookup answer: bug_report_endpoint (default: this server's /crash)");
     app.set_version_flag("--version", "kx-cdn " KX_VERSION);
-    CLI11_PARSE(app, argc, argv);
+}
 
-    settings.crashDelay = std::chrono::milliseconds(static_cast<long long>(crashDelay * 1000));
-    if (!content.empty()) settings.content = content;
-    if (!symbols.empty()) settings.symbols = symbols;
-    if (!cdn.empty()) settings.answer.cdn = cdn;
-    if (!gray.empty()) settings.answer.gray = gray;
-    if (!bugReport.empty()) settings.answer.bug_report_endpoint = bugReport;
+CdnSettings SettingsOf(CommandLine& line) {
+    CdnSettings& settings = line.settings;
+    settings.crashDelay = std::chrono::milliseconds(static_cast<long long>(line.crashDelay * 1000));
+    if (!line.content.empty()) settings.content = line.content;
+    if (!line.symbols.empty()) settings.symbols = line.symbols;
+    if (!line.cdn.empty()) settings.answer.cdn = line.cdn;
+    if (!line.gray.empty()) settings.answer.gray = line.gray;
+    if (!line.bugReport.empty()) settings.answer.bug_report_endpoint = line.bugReport;
+    return std::move(settings);
+}
 
-    // A client that hangs up mid-answer must not end the server; SIGINT and SIGTERM stop it cleanly.
+// A client that hangs up mid-answer must not end the server; SIGINT and SIGTERM stop it cleanly.
+sigset_t BlockStopSignals() {
     std::signal(SIGPIPE, SIG_IGN);
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    return stopSignals;
+}
 
-    CdnServer server(std::move(settings));
-    if (!server.Bind()) return 1;
-    std::cout << "kx-cdn: listening on " << server.Url("") << ", lookup "
-              << server.Url(app.get_option("--lookup")->as<std::string>()) << std::endl;
-    if (!portFile.empty() && !WritePortFile(portFile, server.port())) {
-        std::cerr << "kx-cdn: cannot write the port file " << portFile << "\n";
-        return 1;
-    }
-
+// Serves until a stop signal arrives or the server ends on its own.
+bool Serve(CdnServer& server, const sigset_t& stopSignals) {
     std::thread stopper([&] {
         int received = 0;
         sigwait(&stopSignals, &received);
@@ -99,6 +101,27 @@ int main(int argc, char** argv) {
         pthread_kill(stopper.native_handle(), SIGTERM);
         stopper.join();
     }
+    return served;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"kx-cdn: lookup endpoint, static content and crash-report sink for the launcher"};
+    CommandLine line;
+    AddOptions(app, line);
+    CLI11_PARSE(app, argc, argv);
+    const sigset_t stopSignals = BlockStopSignals();
+
+    CdnServer server(SettingsOf(line));
+    if (!server.Bind()) return 1;
+    std::cout << "kx-cdn: listening on " << server.Url("") << ", lookup "
+              << server.Url(app.get_option("--lookup")->as<std::string>()) << std::endl;
+    if (!line.portFile.empty() && !WritePortFile(line.portFile, server.port())) {
+        std::cerr << "kx-cdn: cannot write the port file " << line.portFile << "\n";
+        return 1;
+    }
+    const bool served = Serve(server, stopSignals);
     std::cout << "kx-cdn: stopped" << std::endl;
     return served ? 0 : 1;
 }

@@ -97,20 +97,18 @@ void RemoveStagingOnStop() {
     }).detach();
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    RemoveStagingOnStop();
-    CLI::App app{"kx-pack: builds, prints and signs asset packages"};
-    app.require_subcommand(1);
-    app.set_version_flag("--version", "kx-pack " KX_VERSION);
-
+// Each subcommand: what its options fill in, the function that declares them, and the one that runs it.
+struct BuildArgs {
     BuildOptions options;
     fs::path descriptionFile, keyFile;
+};
+
+CLI::App* AddBuild(CLI::App& app, BuildArgs& args) {
+    BuildOptions& options = args.options;
     auto* build = app.add_subcommand("build", "build a package from a folder of assets");
     build->add_option("--assets", options.assetFolder, "folder of assets; addresses are paths below it")
         ->required();
-    build->add_option("--description", descriptionFile, "package description (JSON)")->required();
+    build->add_option("--description", args.descriptionFile, "package description (JSON)")->required();
     build->add_option("--version", options.packageVersion, "package version (overrides the description)");
     build->add_option("--cdn", options.cdnOutput, "CDN output folder");
     build->add_option("--streaming-assets", options.streamingAssetsOutput,
@@ -119,27 +117,66 @@ int main(int argc, char** argv) {
     build->add_flag("--buildin-entry", options.buildinEntry,
                     "also ship every bundle tagged \"buildin\" (everything the game entry needs) in "
                     "--streaming-assets: what the offline road needs");
-    build->add_option("--key", keyFile, "Ed25519 private key (PEM) to sign the manifests with");
+    build->add_option("--key", args.keyFile, "Ed25519 private key (PEM) to sign the manifests with");
     build->add_option("--valid-for", options.validForDays,
                       "days after signing at which the app refuses the manifest (republish before then)")
         ->check(CLI::Range(1, 36500));
     build->add_option("--previous", options.previousVersion,
                       "CDN version to write deltas from (default: the CDN output's live version)");
+    return build;
+}
 
-    fs::path inspected;
+void RunBuild(BuildArgs& args) {
+    // The compression's log line is for the app's log; the tool prints its own report.
+    Engine::Debug::SetConsoleEnabled(false);
+    auto description = PackageDescription::Parse(ReadText(args.descriptionFile));
+    if (!args.keyFile.empty()) args.options.signingKeyPem = ReadText(args.keyFile);
+    auto result = BuildPackage(description, args.options);
+    for (const auto& path : result.written)
+        fmt::print("wrote {} ({} bytes)\n", path.string(), fs::file_size(path));
+    fmt::print("{} {}: {} bundles, {} assets\n", result.manifest.PackageName(), result.manifest.PackageVersion(),
+               result.manifest.Bundles().size(), result.manifest.AssetCount());
+    fmt::print("sequence {}\n", result.manifest.Sequence());
+    if (args.options.signingKeyPem) PrintKey(ManifestSigner(*args.options.signingKeyPem));
+}
+
+struct InspectArgs {
+    fs::path manifest;
+    std::string publicKey;
+};
+
+CLI::App* AddInspect(CLI::App& app, InspectArgs& args) {
     auto* inspect = app.add_subcommand("inspect", "print a manifest");
-    inspect->add_option("manifest", inspected, "manifest file")->required();
-    std::string inspectKey;
-    inspect->add_option("--public-key", inspectKey,
-                        "hex of an Ed25519 public key to check the signature with");
+    inspect->add_option("manifest", args.manifest, "manifest file")->required();
+    inspect->add_option("--public-key", args.publicKey, "hex of an Ed25519 public key to check the signature with");
+    return inspect;
+}
 
-    fs::path signedFile, signingKey;
+struct SignArgs {
+    fs::path manifest, key;
+};
+
+CLI::App* AddSign(CLI::App& app, SignArgs& args) {
     auto* sign = app.add_subcommand("sign", "sign a manifest file (writes <file>.sig)");
-    sign->add_option("manifest", signedFile, "manifest file")->required();
-    sign->add_option("--key", signingKey, "Ed25519 private key (PEM)")->required();
+    sign->add_option("manifest", args.manifest, "manifest file")->required();
+    sign->add_option("--key", args.key, "Ed25519 private key (PEM)")->required();
+    return sign;
+}
 
-    RepublishOptions republishing;
-    fs::path republishKey;
+void RunSign(const SignArgs& args) {
+    std::string pem = ReadText(args.key);
+    auto signature = SignManifestFile(args.manifest, pem);
+    fmt::print("wrote {}\n", signature.string());
+    PrintKey(ManifestSigner(pem));
+}
+
+struct RepublishArgs {
+    RepublishOptions options;
+    fs::path keyFile;
+};
+
+CLI::App* AddRepublish(CLI::App& app, RepublishArgs& args) {
+    RepublishOptions& republishing = args.options;
     auto* republish = app.add_subcommand(
         "republish", "publish the content of an earlier version under a new version and sequence, and make it live");
     republish->add_option("cdn", republishing.cdn, "CDN output folder")->required();
@@ -147,53 +184,73 @@ int main(int argc, char** argv) {
     republish->add_option("--from", republishing.fromVersion, "the published version whose content goes live")
         ->required();
     republish->add_option("--version", republishing.packageVersion, "the new version text")->required();
-    republish->add_option("--key", republishKey, "Ed25519 private key (PEM) to sign the manifest with");
+    republish->add_option("--key", args.keyFile, "Ed25519 private key (PEM) to sign the manifest with");
     republish->add_option("--valid-for", republishing.validForDays, "days after signing at which it expires")
         ->check(CLI::Range(1, 36500));
+    return republish;
+}
 
-    fs::path prunedCdn;
+void RunRepublish(RepublishArgs& args) {
+    RepublishOptions& republishing = args.options;
+    Engine::Debug::SetConsoleEnabled(false);
+    if (!args.keyFile.empty()) republishing.signingKeyPem = ReadText(args.keyFile);
+    auto result = RepublishPackage(republishing);
+    for (const auto& path : result.written)
+        fmt::print("wrote {} ({} bytes)\n", path.string(), fs::file_size(path));
+    fmt::print("{} {}: the content of {} at sequence {}\n", result.manifest.PackageName(),
+               result.manifest.PackageVersion(), republishing.fromVersion, result.manifest.Sequence());
+    if (republishing.signingKeyPem) PrintKey(ManifestSigner(*republishing.signingKeyPem));
+}
+
+struct PruneArgs {
+    fs::path cdn;
     int keep = 0;
+};
+
+CLI::App* AddPrune(CLI::App& app, PruneArgs& args) {
     auto* prune = app.add_subcommand("prune", "remove from a CDN output what no kept version names");
-    prune->add_option("cdn", prunedCdn, "CDN output folder")->required();
-    prune->add_option("--keep", keep, "versions kept per package, the live one included")->required();
+    prune->add_option("cdn", args.cdn, "CDN output folder")->required();
+    prune->add_option("--keep", args.keep, "versions kept per package, the live one included")->required();
+    return prune;
+}
+
+void RunPrune(const PruneArgs& args) {
+    const auto result = PruneCdn(args.cdn, args.keep);
+    for (const auto& path : result.removed)
+        fmt::print("removed {}\n", path.string());
+    fmt::print("{} files removed\n", result.removed.size());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    RemoveStagingOnStop();
+    CLI::App app{"kx-pack: builds, prints and signs asset packages"};
+    app.require_subcommand(1);
+    app.set_version_flag("--version", "kx-pack " KX_VERSION);
+    BuildArgs building;
+    InspectArgs inspecting;
+    SignArgs signing;
+    RepublishArgs republishing;
+    PruneArgs pruning;
+    auto* build = AddBuild(app, building);
+    auto* inspect = AddInspect(app, inspecting);
+    auto* sign = AddSign(app, signing);
+    auto* republish = AddRepublish(app, republishing);
+    auto* prune = AddPrune(app, pruning);
 
     CLI11_PARSE(app, argc, argv);
     try {
-        if (*build) {
-            // The compression's log line is for the app's log; the tool prints its own report.
-            Engine::Debug::SetConsoleEnabled(false);
-            auto description = PackageDescription::Parse(ReadText(descriptionFile));
-            if (!keyFile.empty()) options.signingKeyPem = ReadText(keyFile);
-            auto result = BuildPackage(description, options);
-            for (const auto& path : result.written)
-                fmt::print("wrote {} ({} bytes)\n", path.string(), fs::file_size(path));
-            fmt::print("{} {}: {} bundles, {} assets\n", result.manifest.PackageName(),
-                       result.manifest.PackageVersion(), result.manifest.Bundles().size(),
-                       result.manifest.AssetCount());
-            fmt::print("sequence {}\n", result.manifest.Sequence());
-            if (options.signingKeyPem) PrintKey(ManifestSigner(*options.signingKeyPem));
-        } else if (*republish) {
-            Engine::Debug::SetConsoleEnabled(false);
-            if (!republishKey.empty()) republishing.signingKeyPem = ReadText(republishKey);
-            auto result = RepublishPackage(republishing);
-            for (const auto& path : result.written)
-                fmt::print("wrote {} ({} bytes)\n", path.string(), fs::file_size(path));
-            fmt::print("{} {}: the content of {} at sequence {}\n", result.manifest.PackageName(),
-                       result.manifest.PackageVersion(), republishing.fromVersion, result.manifest.Sequence());
-            if (republishing.signingKeyPem) PrintKey(ManifestSigner(*republishing.signingKeyPem));
-        } else if (*inspect) {
-            PrintManifest(inspected, inspectKey);
-        } else if (*prune) {
-            const auto result = PruneCdn(prunedCdn, keep);
-            for (const auto& path : result.removed)
-                fmt::print("removed {}\n", path.string());
-            fmt::print("{} files removed\n", result.removed.size());
-        } else if (*sign) {
-            std::string pem = ReadText(signingKey);
-            auto signature = SignManifestFile(signedFile, pem);
-            fmt::print("wrote {}\n", signature.string());
-            PrintKey(ManifestSigner(pem));
-        }
+        if (*build)
+            RunBuild(building);
+        else if (*republish)
+            RunRepublish(republishing);
+        else if (*inspect)
+            PrintManifest(inspecting.manifest, inspecting.publicKey);
+        else if (*prune)
+            RunPrune(pruning);
+        else if (*sign)
+            RunSign(signing);
     } catch (const std::exception& e) {
         std::cerr << "kx-pack: " << e.what() << "\n";
         return 1;

@@ -210,63 +210,72 @@ void ExceptionCollector::SaveException(std::string_view message, std::string_vie
         const auto key = KeyOf(stackTrace);
         Shard& shard = ShardOf(key);
         ThreadCounts& mine = CountsOfThisThread();
-        auto& slot = mine.slots[key % ThreadCounts::kSlots];
-        if (slot.key.load(std::memory_order_relaxed) == key) {
-            const auto epoch = shard.epoch.load(std::memory_order_acquire);
-            auto word = slot.word.load(std::memory_order_relaxed);
-            if (word != ThreadCounts::kClosed && ThreadCounts::TagOf(word) == ThreadCounts::TagOf(ThreadCounts::Open(epoch)) &&
-                ThreadCounts::CountOf(word) < INT32_MAX &&
-                slot.word.compare_exchange_strong(word, word + 1, std::memory_order_relaxed))
-                return;
-        }
-        {
-            std::unique_lock lock(shard.mutex);
-            if (const auto found = shard.infos.find(key); found != shard.infos.end()) {
-                Count(*found->second);
-                const auto epoch = shard.epoch.load(std::memory_order_relaxed);
-                lock.unlock();
-                Remember(mine, key, epoch);
-                return;
-            }
-        }
-
-        // Full: a flood of new failures costs no copies.
-        if (storedInfos_.load(std::memory_order_relaxed) >= kMaxInfos) {
-            mine.dropped.fetch_add(1, std::memory_order_relaxed);
-            return;
-        }
-        // Filled outside the lock, so other lines of this shard need not wait for the copies.
-        const std::int32_t stackLength = CatcherSettings::StackLength();
-        if (stackLength < 0) throw Base::ArgumentOutOfRangeException("StackLength must not be negative");
-        const auto kept = Base::Utf16Prefix(stackTrace, static_cast<std::size_t>(stackLength));
-        auto role = CatcherSettings::RoleName();
-        auto account = CatcherSettings::Account();
-        const auto bytes = static_cast<std::int64_t>(kept.size() + message.size() + role.size() + account.size());
-        if (!Reserve(bytes)) {
-            mine.dropped.fetch_add(1, std::memory_order_relaxed);
-            return;
-        }
-        auto info = FetchInfo(key);
-        info->roleName = std::move(role);
-        info->account = std::move(account);
-        info->time = UnixSeconds();
-        info->logType = type;
-        info->stackTrace = kept;
-        info->logString = message;
-        info->count = 1;
-
-        std::unique_lock lock(shard.mutex);
-        const auto [entry, inserted] = shard.infos.try_emplace(key, std::move(info));
-        if (!inserted) Count(*entry->second); // another thread recorded the same failure meanwhile
-        const auto epoch = shard.epoch.load(std::memory_order_relaxed);
-        lock.unlock();
-        Remember(mine, key, epoch);
-        if (!inserted) {
-            Release(1, bytes);
-            RecycleInfo(key, std::move(info));
-        }
+        if (CountOnThread(mine, shard, key)) return;
+        if (CountInShard(mine, shard, key)) return;
+        StoreNew(mine, shard, key, message, stackTrace, type);
     } catch (...) {
         ReportFailure(std::current_exception());
+    }
+}
+
+bool ExceptionCollector::CountOnThread(ThreadCounts& mine, const Shard& shard, std::uint32_t key) {
+    auto& slot = mine.slots[key % ThreadCounts::kSlots];
+    if (slot.key.load(std::memory_order_relaxed) != key) return false;
+    const auto epoch = shard.epoch.load(std::memory_order_acquire);
+    auto word = slot.word.load(std::memory_order_relaxed);
+    return word != ThreadCounts::kClosed &&
+           ThreadCounts::TagOf(word) == ThreadCounts::TagOf(ThreadCounts::Open(epoch)) &&
+           ThreadCounts::CountOf(word) < INT32_MAX &&
+           slot.word.compare_exchange_strong(word, word + 1, std::memory_order_relaxed);
+}
+
+bool ExceptionCollector::CountInShard(ThreadCounts& mine, Shard& shard, std::uint32_t key) {
+    std::unique_lock lock(shard.mutex);
+    const auto found = shard.infos.find(key);
+    if (found == shard.infos.end()) return false;
+    Count(*found->second);
+    const auto epoch = shard.epoch.load(std::memory_order_relaxed);
+    lock.unlock();
+    Remember(mine, key, epoch);
+    return true;
+}
+
+void ExceptionCollector::StoreNew(ThreadCounts& mine, Shard& shard, std::uint32_t key, std::string_view message,
+                                  std::string_view stackTrace, std::string_view type) {
+    // Full: a flood of new failures costs no copies.
+    if (storedInfos_.load(std::memory_order_relaxed) >= kMaxInfos) {
+        mine.dropped.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    // Filled outside the lock, so other lines of this shard need not wait for the copies.
+    const std::int32_t stackLength = CatcherSettings::StackLength();
+    if (stackLength < 0) throw Base::ArgumentOutOfRangeException("StackLength must not be negative");
+    const auto kept = Base::Utf16Prefix(stackTrace, static_cast<std::size_t>(stackLength));
+    auto role = CatcherSettings::RoleName();
+    auto account = CatcherSettings::Account();
+    const auto bytes = static_cast<std::int64_t>(kept.size() + message.size() + role.size() + account.size());
+    if (!Reserve(bytes)) {
+        mine.dropped.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    auto info = FetchInfo(key);
+    info->roleName = std::move(role);
+    info->account = std::move(account);
+    info->time = UnixSeconds();
+    info->logType = type;
+    info->stackTrace = kept;
+    info->logString = message;
+    info->count = 1;
+
+    std::unique_lock lock(shard.mutex);
+    const auto [entry, inserted] = shard.infos.try_emplace(key, std::move(info));
+    if (!inserted) Count(*entry->second); // another thread recorded the same failure meanwhile
+    const auto epoch = shard.epoch.load(std::memory_order_relaxed);
+    lock.unlock();
+    Remember(mine, key, epoch);
+    if (!inserted) {
+        Release(1, bytes);
+        RecycleInfo(key, std::move(info));
     }
 }
 
@@ -393,18 +402,29 @@ void ExceptionCollector::FlushInfos() {
         restored_ = true;
         RestoreEarlierRun();
     }
-
     std::vector<InfoMap> maps(infos.size());
     std::vector<std::uint64_t> epochs(infos.size());
+    TakeShards(maps, epochs);
+    JoinThreadCounts(maps, epochs);
+    auto taken = TakeRecords(maps);
+    OfferReports(taken);
+    KeepDroppedCounts();
+    for (auto& [key, info] : taken)
+        RecycleInfo(key, std::move(info));
+}
+
+void ExceptionCollector::TakeShards(std::vector<InfoMap>& maps, std::vector<std::uint64_t>& epochs) {
     for (std::size_t i = 0; i < infos.size(); ++i) {
         std::lock_guard lock(infos[i].mutex);
         maps[i].swap(infos[i].infos);
         epochs[i] = infos[i].epoch.load(std::memory_order_relaxed);
         infos[i].epoch.store(epochs[i] + 1, std::memory_order_seq_cst);
     }
+}
 
-    // The threads' counts of the records just taken join them; a thread counting meanwhile finds its word
-    // taken and counts in the shard instead.
+// The threads' counts of the records just taken join them; a thread counting meanwhile finds its word
+// taken and counts in the shard instead.
+void ExceptionCollector::JoinThreadCounts(std::vector<InfoMap>& maps, const std::vector<std::uint64_t>& epochs) {
     std::vector<ThreadCounts*> threads;
     {
         std::lock_guard lock(threadsMutex_);
@@ -412,31 +432,39 @@ void ExceptionCollector::FlushInfos() {
             threads.push_back(counts.get());
     }
     std::int64_t droppedByThreads = 0;
-    for (ThreadCounts* counts : threads) {
-        droppedByThreads += counts->dropped.exchange(0, std::memory_order_relaxed);
-        std::lock_guard lock(counts->mutex);
-        for (auto& slot : counts->slots) {
-            const auto key = slot.key.load(std::memory_order_relaxed);
-            const auto shard = key >> (32 - kShardBits);
-            auto word = slot.word.load(std::memory_order_relaxed);
-            // A word of the new epoch counts for the next pass.
-            while (word != ThreadCounts::kClosed &&
-                   ThreadCounts::TagOf(word) == ThreadCounts::TagOf(ThreadCounts::Open(epochs[shard])) &&
-                   !slot.word.compare_exchange_weak(word, ThreadCounts::kClosed, std::memory_order_relaxed)) {
-            }
-            if (word == ThreadCounts::kClosed ||
-                ThreadCounts::TagOf(word) != ThreadCounts::TagOf(ThreadCounts::Open(epochs[shard])))
-                continue;
-            const auto pending = ThreadCounts::CountOf(word);
-            const auto found = maps[shard].find(key);
-            if (pending == 0 || found == maps[shard].end()) continue;
-            found->second->count = static_cast<std::int32_t>(
-                std::min<std::int64_t>(std::int64_t{found->second->count} + pending, INT32_MAX));
-        }
-    }
+    for (ThreadCounts* counts : threads)
+        droppedByThreads += TakeCounts(*counts, maps, epochs);
     droppedCount_.fetch_add(droppedByThreads, std::memory_order_relaxed);
+}
 
-    std::vector<std::pair<std::uint32_t, std::unique_ptr<ExceptionInfo>>> taken;
+// Returns the occurrences the thread dropped.
+std::int64_t ExceptionCollector::TakeCounts(ThreadCounts& counts, std::vector<InfoMap>& maps,
+                                            const std::vector<std::uint64_t>& epochs) {
+    const std::int64_t dropped = counts.dropped.exchange(0, std::memory_order_relaxed);
+    std::lock_guard lock(counts.mutex);
+    for (auto& slot : counts.slots) {
+        const auto key = slot.key.load(std::memory_order_relaxed);
+        const auto shard = key >> (32 - kShardBits);
+        auto word = slot.word.load(std::memory_order_relaxed);
+        // A word of the new epoch counts for the next pass.
+        while (word != ThreadCounts::kClosed &&
+               ThreadCounts::TagOf(word) == ThreadCounts::TagOf(ThreadCounts::Open(epochs[shard])) &&
+               !slot.word.compare_exchange_weak(word, ThreadCounts::kClosed, std::memory_order_relaxed)) {
+        }
+        if (word == ThreadCounts::kClosed ||
+            ThreadCounts::TagOf(word) != ThreadCounts::TagOf(ThreadCounts::Open(epochs[shard])))
+            continue;
+        const auto pending = ThreadCounts::CountOf(word);
+        const auto found = maps[shard].find(key);
+        if (pending == 0 || found == maps[shard].end()) continue;
+        found->second->count = static_cast<std::int32_t>(
+            std::min<std::int64_t>(std::int64_t{found->second->count} + pending, INT32_MAX));
+    }
+    return dropped;
+}
+
+ExceptionCollector::TakenInfos ExceptionCollector::TakeRecords(std::vector<InfoMap>& maps) {
+    TakenInfos taken;
     for (auto& map : maps) {
         std::int64_t bytes = 0;
         for (auto& [key, info] : map) {
@@ -445,7 +473,10 @@ void ExceptionCollector::FlushInfos() {
         }
         Release(static_cast<std::int64_t>(map.size()), bytes);
     }
+    return taken;
+}
 
+void ExceptionCollector::OfferReports(const TakenInfos& taken) {
     std::vector<CrashInternal::NewReport> reports;
     reports.reserve(taken.size());
     for (const auto& [key, info] : taken) {
@@ -458,9 +489,11 @@ void ExceptionCollector::FlushInfos() {
     // A report waiting to be sent carries the counts; without one they wait for the next pass.
     if (!dropped.empty()) dropped = sendStrs->Carry(dropped);
     CountDropped(dropped);
+}
 
-    // Counts that no stored report carries are kept on disk until one does, together with the reports
-    // that only memory holds: should the app end now, those are lost, and the next start says so.
+// Counts that no stored report carries are kept on disk until one does, together with the reports
+// that only memory holds: should the app end now, those are lost, and the next start says so.
+void ExceptionCollector::KeepDroppedCounts() {
     sendStrs->StoreUnsaved();
     CrashInternal::Dropped waiting{droppedCount_.load(std::memory_order_relaxed),
                                    droppedReports_.load(std::memory_order_relaxed)};
@@ -471,9 +504,6 @@ void ExceptionCollector::FlushInfos() {
         keptCount_ = waiting.count;
         keptReports_ = waiting.reports;
     }
-
-    for (auto& [key, info] : taken)
-        RecycleInfo(key, std::move(info));
 }
 
 void ExceptionCollector::StartWorker(std::shared_ptr<ExceptionCollector> collector) {

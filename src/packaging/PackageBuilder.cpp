@@ -165,24 +165,25 @@ std::vector<uint8_t> Compressed(const std::vector<uint8_t>& serialized) {
     return compressed;
 }
 
-} // namespace
-
-BuildResult BuildPackage(const PackageDescription& description, const BuildOptions& options) {
+std::string CheckedVersion(const PackageDescription& description, const BuildOptions& options) {
     const std::string version =
         options.packageVersion.empty() ? description.packageVersion : options.packageVersion;
     if (!PackSys::IsSafeName(version))
         throw Base::ArgumentException("the package needs a valid version, not \"" + version + "\"");
     if (options.cdnOutput.empty() && options.streamingAssetsOutput.empty() && options.editorOutput.empty())
         throw Base::ArgumentException("choose at least one output: --cdn, --streaming-assets or --editor");
-    const std::string& name = description.packageName;
-    std::optional<ManifestSigner> signer;
-    if (options.signingKeyPem) signer.emplace(*options.signingKeyPem);
+    return version;
+}
 
-    auto assets = ListAssets(options.assetFolder);
+void CheckCodeImages(const PackageDescription& description, const std::vector<Asset>& assets) {
     for (const auto& code : description.codeImages) {
         if (std::none_of(assets.begin(), assets.end(), [&](const Asset& a) { return a.address == code; }))
             throw Base::ArgumentException("code image not found among the assets: " + code);
     }
+}
+
+// Each asset goes to the first rule that takes it; rules that take none make no bundle.
+std::vector<BuiltBundle> SortIntoBundles(const PackageDescription& description, const std::vector<Asset>& assets) {
     std::vector<BuiltBundle> bundles;
     for (const auto& rule : description.bundles)
         bundles.push_back({&rule, {}, {}, {}});
@@ -203,21 +204,27 @@ BuildResult BuildPackage(const PackageDescription& description, const BuildOptio
             "no bundle takes the asset " + unmatched.front() +
             (unmatched.size() > 1 ? " (and " + std::to_string(unmatched.size() - 1) + " more)" : ""));
     std::erase_if(bundles, [](const BuiltBundle& b) { return b.entries.empty(); });
+    return bundles;
+}
 
-    BuildResult result;
-    const bool packs = !options.cdnOutput.empty() || !options.streamingAssetsOutput.empty();
+struct Outputs {
     std::optional<OutputFolder> cdn, builtin, editor;
-    if (!options.cdnOutput.empty())
-        cdn.emplace(options.cdnOutput, OutputFolder::Kind::Immutable, result.written);
-    if (!options.streamingAssetsOutput.empty())
-        builtin.emplace(options.streamingAssetsOutput / StreamingAssetsDefine::RootFolderName / name,
-                        OutputFolder::Kind::Replaceable, result.written);
-    if (!options.editorOutput.empty())
-        editor.emplace(options.editorOutput, OutputFolder::Kind::Replaceable, result.written);
+};
 
-    // Bundles are written once, into the staging folder of the first output.
-    OutputFolder& first = cdn ? *cdn : builtin ? *builtin : *editor;
-    PackSys::PackageManifest manifest(name, version);
+void OpenOutputs(Outputs& outputs, const BuildOptions& options, const std::string& name,
+                 std::vector<fs::path>& written) {
+    if (!options.cdnOutput.empty()) outputs.cdn.emplace(options.cdnOutput, OutputFolder::Kind::Immutable, written);
+    if (!options.streamingAssetsOutput.empty())
+        outputs.builtin.emplace(options.streamingAssetsOutput / StreamingAssetsDefine::RootFolderName / name,
+                                OutputFolder::Kind::Replaceable, written);
+    if (!options.editorOutput.empty())
+        outputs.editor.emplace(options.editorOutput, OutputFolder::Kind::Replaceable, written);
+}
+
+// Bundles are written once, into the staging folder of `first`, and named by their hash in the manifest.
+PackSys::PackageManifest WriteBundles(OutputFolder& first, std::vector<BuiltBundle>& bundles,
+                                      const PackageDescription& description, const std::string& version) {
+    PackSys::PackageManifest manifest(description.packageName, version);
     for (auto& bundle : bundles) {
         bundle.staged = first.StagingFile();
         auto written =
@@ -232,77 +239,125 @@ BuildResult BuildPackage(const PackageDescription& description, const BuildOptio
         for (const auto& entry : bundle.entries)
             manifest.AddAsset(entry.address, index);
     }
-    // A version published again keeps its release: with the same content nothing changes, with other
-    // content the manifest differs and is refused below.
-    std::optional<PackSys::PackageManifest> published;
-    if (cdn) published = ReadPublishedManifest(options.cdnOutput, name, version);
+    return manifest;
+}
+
+// A version published again keeps its release: with the same content nothing changes, with other
+// content the manifest differs and is refused when written.
+void KeepOrSetRelease(PackSys::PackageManifest& manifest, const std::optional<PackSys::PackageManifest>& published,
+                      bool toCdn, const BuildOptions& options) {
     if (published)
         manifest.SetRelease(published->Sequence(), published->SignedAt(), published->ExpiresAt());
     else
-        SetRelease(manifest, cdn ? HighestPublishedSequence(options.cdnOutput, name) + 1 : 0, options.signedAt,
-                   options.validForDays);
-    // ... and its deltas, which are on the CDN already.
+        SetRelease(manifest, toCdn ? HighestPublishedSequence(options.cdnOutput, manifest.PackageName()) + 1 : 0,
+                   options.signedAt, options.validForDays);
+}
+
+// A version published again keeps its deltas too, which are on the CDN already; a new one gets deltas from
+// the previous version. Returns the deltas made anew, to be published.
+std::vector<BuiltDelta> AddDeltas(PackSys::PackageManifest& manifest,
+                                  const std::optional<PackSys::PackageManifest>& published, Outputs& outputs,
+                                  const BuildOptions& options, const std::vector<BuiltBundle>& bundles) {
+    const std::string& name = manifest.PackageName();
     std::vector<BuiltDelta> deltas;
     if (published) {
         for (const auto& delta : published->Deltas())
             if (delta.bundle < manifest.Bundles().size()) manifest.AddDelta(delta);
-    } else if (const std::string previous = PreviousVersion(options, name, version); !previous.empty()) {
-        deltas = MakeDeltas(*cdn, name, previous, bundles);
+    } else if (const std::string previous = PreviousVersion(options, name, manifest.PackageVersion());
+               !previous.empty()) {
+        deltas = MakeDeltas(*outputs.cdn, name, previous, bundles);
     }
     for (const auto& delta : deltas)
         manifest.AddDelta(delta.info);
-    const std::vector<uint8_t> serialized = manifest.Serialize();
+    return deltas;
+}
+
+bool ShipsWithApp(const BundleRule& rule, const BuildOptions& options) {
+    return rule.buildin || (options.buildinEntry && std::ranges::find(rule.tags, EntryTag) != rule.tags.end());
+}
+
+// The CDN gets every bundle and delta, the app's own folder only what ships with it, and its catalog.
+void WritePackages(Outputs& outputs, const std::vector<BuiltBundle>& bundles, const std::vector<BuiltDelta>& deltas,
+                   const std::vector<uint8_t>& serialized, const std::optional<ManifestSigner>& signer,
+                   const BuildOptions& options, const std::string& name, const std::string& version) {
     const std::string versionFile = PackSys::AssetPackage::VersionFileName(name);
     const std::string manifestFile = PackSys::AssetPackage::ManifestFileName(name, version);
+    const std::vector<uint8_t> compressed = Compressed(serialized);
+    // Bundles, then the manifest, then the version file: a client that reads the version file finds
+    // everything it names.
+    std::vector<uint8_t> signature;
+    if (signer) signature = signer->SignatureFile(compressed);
+    auto writePackage = [&](OutputFolder& out, bool onlyBuildin) {
+        out.ExpectPublishable(manifestFile, compressed);
+        if (signer) out.ExpectPublishable(manifestFile + PackSys::SignatureSuffix, signature);
+        for (const auto& bundle : bundles)
+            if (!onlyBuildin || ShipsWithApp(*bundle.rule, options))
+                out.Bundle(bundle.info.fileName, bundle.staged, bundle.info.fileSize, bundle.info.fileHash);
+        if (!onlyBuildin)
+            for (const auto& delta : deltas)
+                out.Bundle(delta.info.fileName, delta.staged, delta.info.fileSize, delta.info.fileHash);
+        WriteManifest(out, manifestFile, compressed, signer);
+        out.Replace(versionFile, AsBytes(version));
+    };
+    if (outputs.cdn) writePackage(*outputs.cdn, false);
+    if (outputs.builtin) {
+        BuildinFileManifest catalog;
+        for (const auto& bundle : bundles)
+            if (ShipsWithApp(*bundle.rule, options)) catalog.BuildinFiles.push_back(bundle.info.fileName);
+        outputs.builtin->Bytes(PackSys::AssetPackage::CatalogFileName, AsBytes(nlohmann::json(catalog).dump(2)));
+        writePackage(*outputs.builtin, true);
+    }
+}
 
-    if (packs) {
-        const std::vector<uint8_t> compressed = Compressed(serialized);
-        // Bundles, then the manifest, then the version file: a client that reads the version file finds
-        // everything it names.
-        std::vector<uint8_t> signature;
-        if (signer) signature = signer->SignatureFile(compressed);
-        auto shipsWithApp = [&](const BundleRule& rule) {
-            return rule.buildin ||
-                   (options.buildinEntry && std::ranges::find(rule.tags, EntryTag) != rule.tags.end());
-        };
-        auto writePackage = [&](OutputFolder& out, bool onlyBuildin) {
-            out.ExpectPublishable(manifestFile, compressed);
-            if (signer) out.ExpectPublishable(manifestFile + PackSys::SignatureSuffix, signature);
-            for (const auto& bundle : bundles)
-                if (!onlyBuildin || shipsWithApp(*bundle.rule))
-                    out.Bundle(bundle.info.fileName, bundle.staged, bundle.info.fileSize, bundle.info.fileHash);
-            if (!onlyBuildin)
-                for (const auto& delta : deltas)
-                    out.Bundle(delta.info.fileName, delta.staged, delta.info.fileSize, delta.info.fileHash);
-            WriteManifest(out, manifestFile, compressed, signer);
-            out.Replace(versionFile, AsBytes(version));
-        };
-        if (cdn) writePackage(*cdn, false);
-        if (builtin) {
-            BuildinFileManifest catalog;
-            for (const auto& bundle : bundles)
-                if (shipsWithApp(*bundle.rule)) catalog.BuildinFiles.push_back(bundle.info.fileName);
-            builtin->Bytes(PackSys::AssetPackage::CatalogFileName, AsBytes(nlohmann::json(catalog).dump(2)));
-            writePackage(*builtin, true);
-        }
-    }
-    if (editor) {
-        for (const auto& bundle : bundles) {
-            for (const auto& entry : bundle.entries) {
-                if (!entry.scramble) {
-                    editor->File(entry.address, entry.file);
-                    continue;
-                }
-                auto bytes = PackSys::ReadWholeFile(entry.file);
-                if (!bytes) throw Base::IOException("cannot read " + entry.file.string());
-                for (auto& b : *bytes)
-                    b ^= description.scrambleByte;
-                editor->Bytes(entry.address, *bytes);
+// The editor folder holds the assets as loose files, code images scrambled as in a bundle, and the
+// manifest as it is before compression.
+void WriteEditorFolder(OutputFolder& editor, const std::vector<BuiltBundle>& bundles, uint8_t scrambleByte,
+                       const std::vector<uint8_t>& serialized, const std::optional<ManifestSigner>& signer,
+                       const std::string& name, const std::string& version) {
+    for (const auto& bundle : bundles) {
+        for (const auto& entry : bundle.entries) {
+            if (!entry.scramble) {
+                editor.File(entry.address, entry.file);
+                continue;
             }
+            auto bytes = PackSys::ReadWholeFile(entry.file);
+            if (!bytes) throw Base::IOException("cannot read " + entry.file.string());
+            for (auto& b : *bytes)
+                b ^= scrambleByte;
+            editor.Bytes(entry.address, *bytes);
         }
-        WriteManifest(*editor, manifestFile, serialized, signer);
-        editor->Replace(versionFile, AsBytes(version));
     }
+    WriteManifest(editor, PackSys::AssetPackage::ManifestFileName(name, version), serialized, signer);
+    editor.Replace(PackSys::AssetPackage::VersionFileName(name), AsBytes(version));
+}
+
+} // namespace
+
+BuildResult BuildPackage(const PackageDescription& description, const BuildOptions& options) {
+    const std::string version = CheckedVersion(description, options);
+    const std::string& name = description.packageName;
+    std::optional<ManifestSigner> signer;
+    if (options.signingKeyPem) signer.emplace(*options.signingKeyPem);
+
+    const auto assets = ListAssets(options.assetFolder);
+    CheckCodeImages(description, assets);
+    std::vector<BuiltBundle> bundles = SortIntoBundles(description, assets);
+
+    BuildResult result;
+    Outputs outputs;
+    OpenOutputs(outputs, options, name, result.written);
+    OutputFolder& first = outputs.cdn ? *outputs.cdn : outputs.builtin ? *outputs.builtin : *outputs.editor;
+    PackSys::PackageManifest manifest = WriteBundles(first, bundles, description, version);
+    std::optional<PackSys::PackageManifest> published;
+    if (outputs.cdn) published = ReadPublishedManifest(options.cdnOutput, name, version);
+    KeepOrSetRelease(manifest, published, outputs.cdn.has_value(), options);
+    const std::vector<BuiltDelta> deltas = AddDeltas(manifest, published, outputs, options, bundles);
+    const std::vector<uint8_t> serialized = manifest.Serialize();
+
+    if (outputs.cdn || outputs.builtin)
+        WritePackages(outputs, bundles, deltas, serialized, signer, options, name, version);
+    if (outputs.editor)
+        WriteEditorFolder(*outputs.editor, bundles, description.scrambleByte, serialized, signer, name, version);
     result.manifest = std::move(manifest);
     return result;
 }

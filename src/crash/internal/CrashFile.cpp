@@ -88,6 +88,69 @@ std::optional<std::uint64_t> Number(const std::string& text) {
     return value;
 }
 
+void WriteFacts(SignalSafeWriter& out, const CrashFacts& facts) {
+    out.Text(kHeader);
+    out.Text("\ntime ");
+    out.Decimal(facts.time);
+    out.Text("\nsignal ");
+    out.Decimal(facts.signal);
+    out.Text("\ncode ");
+    out.Decimal(facts.code);
+    out.Text("\naddress ");
+    out.Hex(facts.faultAddress);
+    out.Text("\nthread ");
+    out.Decimal(facts.thread);
+    out.Text("\nrole ");
+    out.Path(facts.roleName);
+    out.Text("\naccount ");
+    out.Path(facts.account);
+    out.Char('\n');
+}
+
+// Each frame names its module by its index among the modules the frames use, in order of first use.
+// Returns how many of `used` it filled.
+int WriteFrames(SignalSafeWriter& out, const CrashFacts& facts, const ModuleTable* modules,
+                const Module* (&used)[kMaxFrames]) {
+    int usedCount = 0;
+    for (int i = 0; i < facts.frameCount; ++i) {
+        const auto address = facts.frames[i];
+        const Module* module = modules ? FindModule(*modules, address) : nullptr;
+        int index = -1;
+        for (int m = 0; m < usedCount && module; ++m)
+            if (used[m] == module) index = m;
+        if (module && index < 0) {
+            index = usedCount;
+            used[usedCount++] = module;
+        }
+        out.Text("frame ");
+        out.Hex(address);
+        if (module) {
+            out.Char(' ');
+            out.Decimal(index);
+            out.Char(' ');
+            out.Hex(address - module->bias);
+        } else {
+            out.Text(" - -");
+        }
+        out.Char('\n');
+    }
+    return usedCount;
+}
+
+void WriteModules(SignalSafeWriter& out, const Module* const* used, int usedCount) {
+    for (int m = 0; m < usedCount; ++m) {
+        out.Text("module ");
+        out.Decimal(m);
+        out.Char(' ');
+        if (used[m]->buildIdSize == 0) out.Char('-');
+        for (int b = 0; b < used[m]->buildIdSize; ++b)
+            out.Byte(used[m]->buildId[b]);
+        out.Char(' ');
+        out.Path(used[m]->path);
+        out.Char('\n');
+    }
+}
+
 } // namespace
 
 bool WriteCrashFile(const char* path, const CrashFacts& facts, const ModuleTable* modules) noexcept {
@@ -97,59 +160,11 @@ bool WriteCrashFile(const char* path, const CrashFacts& facts, const ModuleTable
         // Written in this order so that a file cut short (a second fault while walking the frames) still
         // says what happened.
         SignalSafeWriter out(fd);
-        out.Text(kHeader);
-        out.Text("\ntime ");
-        out.Decimal(facts.time);
-        out.Text("\nsignal ");
-        out.Decimal(facts.signal);
-        out.Text("\ncode ");
-        out.Decimal(facts.code);
-        out.Text("\naddress ");
-        out.Hex(facts.faultAddress);
-        out.Text("\nthread ");
-        out.Decimal(facts.thread);
-        out.Text("\nrole ");
-        out.Path(facts.roleName);
-        out.Text("\naccount ");
-        out.Path(facts.account);
-        out.Char('\n');
+        WriteFacts(out, facts);
         out.Flush();
-
         const Module* used[kMaxFrames]{};
-        int usedCount = 0;
-        for (int i = 0; i < facts.frameCount; ++i) {
-            const auto address = facts.frames[i];
-            const Module* module = modules ? FindModule(*modules, address) : nullptr;
-            int index = -1;
-            for (int m = 0; m < usedCount && module; ++m)
-                if (used[m] == module) index = m;
-            if (module && index < 0) {
-                index = usedCount;
-                used[usedCount++] = module;
-            }
-            out.Text("frame ");
-            out.Hex(address);
-            if (module) {
-                out.Char(' ');
-                out.Decimal(index);
-                out.Char(' ');
-                out.Hex(address - module->bias);
-            } else {
-                out.Text(" - -");
-            }
-            out.Char('\n');
-        }
-        for (int m = 0; m < usedCount; ++m) {
-            out.Text("module ");
-            out.Decimal(m);
-            out.Char(' ');
-            if (used[m]->buildIdSize == 0) out.Char('-');
-            for (int b = 0; b < used[m]->buildIdSize; ++b)
-                out.Byte(used[m]->buildId[b]);
-            out.Char(' ');
-            out.Path(used[m]->path);
-            out.Char('\n');
-        }
+        const int usedCount = WriteFrames(out, facts, modules, used);
+        WriteModules(out, used, usedCount);
         out.Text("end\n");
     }
     ::fsync(fd);

@@ -35,6 +35,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <concurrentqueue.h>
@@ -112,6 +113,23 @@ private:
     };
 
     Shard& ShardOf(std::uint32_t key) { return infos[key >> (32 - kShardBits)]; }
+
+    // The steps of recording an occurrence: a repeat is counted on the thread's own counter if it can be,
+    // else in its shard; a new failure is stored.
+    static bool CountOnThread(ThreadCounts& mine, const Shard& shard, std::uint32_t key);
+    static bool CountInShard(ThreadCounts& mine, Shard& shard, std::uint32_t key);
+    void StoreNew(ThreadCounts& mine, Shard& shard, std::uint32_t key, std::string_view message,
+                  std::string_view stackTrace, std::string_view type);
+
+    // The steps of a pass.
+    using TakenInfos = std::vector<std::pair<std::uint32_t, std::unique_ptr<ExceptionInfo>>>;
+    void TakeShards(std::vector<InfoMap>& maps, std::vector<std::uint64_t>& epochs);
+    void JoinThreadCounts(std::vector<InfoMap>& maps, const std::vector<std::uint64_t>& epochs);
+    static std::int64_t TakeCounts(ThreadCounts& counts, std::vector<InfoMap>& maps,
+                                   const std::vector<std::uint64_t>& epochs);
+    TakenInfos TakeRecords(std::vector<InfoMap>& maps);
+    void OfferReports(const TakenInfos& taken);
+    void KeepDroppedCounts();
 
     std::array<Shard, 1 << kShardBits> infos;
     alignas(64) std::atomic<std::int64_t> storedInfos_{0};

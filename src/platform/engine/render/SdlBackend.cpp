@@ -20,6 +20,40 @@ static_assert(offsetof(DrawVertex, u) == offsetof(SDL_Vertex, tex_coord));
 // Bytes in memory red, green, blue, alpha, as Texture2D holds them.
 constexpr Uint32 RgbaFormat = SDL_PIXELFORMAT_ABGR8888;
 
+// A hundredth of a pixel is no slant; texture coordinates must match closer than a texel of the atlas.
+bool SamePlace(float a, float b) {
+    return std::fabs(a - b) < 1e-2f;
+}
+bool SameCoordinate(float a, float b) {
+    return std::fabs(a - b) < 1e-5f;
+}
+
+// The four corners of the quad at `first` when it is an upright rectangle of one colour, else null.
+const DrawVertex* UprightRectangle(const DrawBatch& batch, std::size_t first) {
+    const int* index = &batch.indices[first];
+    const int base = index[0];
+    if (index[1] != base + 1 || index[2] != base + 2 || index[3] != base + 2 || index[4] != base + 3 ||
+        index[5] != base || base < 0 || static_cast<std::size_t>(base) + 4 > batch.vertices.size())
+        return nullptr;
+    // Corners as the drawer makes them: bottom-left, top-left, top-right, bottom-right of the rectangle.
+    const DrawVertex* v = &batch.vertices[static_cast<std::size_t>(base)];
+    if (!SamePlace(v[0].x, v[1].x) || !SamePlace(v[2].x, v[3].x) || !SamePlace(v[1].y, v[2].y) ||
+        !SamePlace(v[0].y, v[3].y) || !SameCoordinate(v[0].u, v[1].u) || !SameCoordinate(v[2].u, v[3].u) ||
+        !SameCoordinate(v[1].v, v[2].v) || !SameCoordinate(v[0].v, v[3].v))
+        return nullptr;
+    for (int k = 1; k < 4; ++k)
+        if (v[k].r != v[0].r || v[k].g != v[0].g || v[k].b != v[0].b || v[k].a != v[0].a) return nullptr;
+    return v;
+}
+
+// Edges rounded to whole pixels, so neighbouring rectangles neither overlap nor leave a gap.
+SDL_Rect PixelRectangle(const DrawVertex* v) {
+    const auto edge = [](float value) { return static_cast<int>(std::lround(value)); };
+    const int left = edge(std::min(v[0].x, v[2].x));
+    const int top = edge(std::min(v[0].y, v[1].y));
+    return {left, top, edge(std::max(v[0].x, v[2].x)) - left, edge(std::max(v[0].y, v[1].y)) - top};
+}
+
 } // namespace
 
 std::unique_ptr<SdlBackend> SdlBackend::Headless(std::int32_t width, std::int32_t height) {
@@ -168,50 +202,46 @@ void SdlBackend::DrawTriangles(const DrawBatch& batch, SDL_Texture* texture, con
 }
 
 bool SdlBackend::DrawRectangle(const DrawBatch& batch, SDL_Texture* texture, std::size_t first) {
-    const int* index = &batch.indices[first];
-    const int base = index[0];
-    if (index[1] != base + 1 || index[2] != base + 2 || index[3] != base + 2 || index[4] != base + 3 ||
-        index[5] != base || base < 0 || static_cast<std::size_t>(base) + 4 > batch.vertices.size())
-        return false;
-    // Corners as the drawer makes them: bottom-left, top-left, top-right, bottom-right of the rectangle.
-    const DrawVertex* v = &batch.vertices[static_cast<std::size_t>(base)];
-    // A hundredth of a pixel is no slant; texture coordinates must match closer than a texel of the atlas.
-    const auto samePlace = [](float a, float b) { return std::fabs(a - b) < 1e-2f; };
-    const auto same = [](float a, float b) { return std::fabs(a - b) < 1e-5f; };
-    if (!samePlace(v[0].x, v[1].x) || !samePlace(v[2].x, v[3].x) || !samePlace(v[1].y, v[2].y) ||
-        !samePlace(v[0].y, v[3].y) || !same(v[0].u, v[1].u) || !same(v[2].u, v[3].u) || !same(v[1].v, v[2].v) ||
-        !same(v[0].v, v[3].v))
-        return false;
-    for (int k = 1; k < 4; ++k)
-        if (v[k].r != v[0].r || v[k].g != v[0].g || v[k].b != v[0].b || v[k].a != v[0].a) return false;
-
-    const bool mirroredX = v[2].x < v[0].x;
-    const bool mirroredY = v[0].y < v[1].y;
-    // Edges rounded to whole pixels, so neighbouring rectangles neither overlap nor leave a gap.
-    const auto edge = [](float value) { return static_cast<int>(std::lround(value)); };
-    const int left = edge(std::min(v[0].x, v[2].x));
-    const int top = edge(std::min(v[0].y, v[1].y));
-    const SDL_Rect target{left, top, edge(std::max(v[0].x, v[2].x)) - left, edge(std::max(v[0].y, v[1].y)) - top};
+    const DrawVertex* v = UprightRectangle(batch, first);
+    if (!v) return false;
+    const SDL_Rect target = PixelRectangle(v);
     if (target.w <= 0 || target.h <= 0) return true;
     const auto& source = batch.texture;
-    float u0 = v[1].u, u1 = v[2].u, t0 = v[1].v, t1 = v[0].v;
-    if (!texture || !source || (same(u0, u1) && same(t0, t1))) {
-        // One texel (or none) stretched: a plain fill with its colour.
-        std::uint8_t texel[4] = {255, 255, 255, 255};
-        if (texture && source) {
-            const int x = std::clamp(static_cast<int>(u0 * static_cast<float>(source->width())), 0, source->width() - 1);
-            const int y = std::clamp(static_cast<int>(t0 * static_cast<float>(source->height())), 0, source->height() - 1);
-            std::copy_n(&source->pixels()[(static_cast<std::size_t>(y) * static_cast<std::size_t>(source->width()) +
-                                           static_cast<std::size_t>(x)) * 4],
-                        4, texel);
-        }
-        SDL_SetRenderDrawColor(renderer_, static_cast<Uint8>(v[0].r * texel[0] / 255),
-                               static_cast<Uint8>(v[0].g * texel[1] / 255), static_cast<Uint8>(v[0].b * texel[2] / 255),
-                               static_cast<Uint8>(v[0].a * texel[3] / 255));
-        FlushPending(batch, texture);
-        SDL_RenderFillRect(renderer_, &target);
+    if (!texture || !source || (SameCoordinate(v[1].u, v[2].u) && SameCoordinate(v[1].v, v[0].v))) {
+        FillRectangle(batch, texture, v, target);
         return true;
     }
+    return CopyRectangle(batch, texture, v, target);
+}
+
+// One texel (or none) stretched: a plain fill with its colour.
+void SdlBackend::FillRectangle(const DrawBatch& batch, SDL_Texture* texture, const DrawVertex* v,
+                               const SDL_Rect& target) {
+    const auto& source = batch.texture;
+    std::uint8_t texel[4] = {255, 255, 255, 255};
+    if (texture && source) {
+        const float u0 = v[1].u, t0 = v[1].v;
+        const int x = std::clamp(static_cast<int>(u0 * static_cast<float>(source->width())), 0, source->width() - 1);
+        const int y = std::clamp(static_cast<int>(t0 * static_cast<float>(source->height())), 0, source->height() - 1);
+        std::copy_n(&source->pixels()[(static_cast<std::size_t>(y) * static_cast<std::size_t>(source->width()) +
+                                       static_cast<std::size_t>(x)) * 4],
+                    4, texel);
+    }
+    SDL_SetRenderDrawColor(renderer_, static_cast<Uint8>(v[0].r * texel[0] / 255),
+                           static_cast<Uint8>(v[0].g * texel[1] / 255), static_cast<Uint8>(v[0].b * texel[2] / 255),
+                           static_cast<Uint8>(v[0].a * texel[3] / 255));
+    FlushPending(batch, texture);
+    SDL_RenderFillRect(renderer_, &target);
+}
+
+// The rectangle of the texture blitted, mirrored where the quad or its texture coordinates are; false when
+// that rectangle is under a pixel.
+bool SdlBackend::CopyRectangle(const DrawBatch& batch, SDL_Texture* texture, const DrawVertex* v,
+                               const SDL_Rect& target) {
+    const auto& source = batch.texture;
+    const bool mirroredX = v[2].x < v[0].x;
+    const bool mirroredY = v[0].y < v[1].y;
+    float u0 = v[1].u, u1 = v[2].u, t0 = v[1].v, t1 = v[0].v;
     const bool flipX = (u0 > u1) != mirroredX;
     const bool flipY = (t0 > t1) != mirroredY;
     if (u0 > u1) std::swap(u0, u1);

@@ -13,6 +13,7 @@
 #include "platform/engine/math/Rect.h"
 #include "platform/engine/render/DrawList.h"
 
+struct SDL_Rect;
 struct SDL_Renderer;
 struct SDL_Surface;
 struct SDL_Texture;
@@ -61,6 +62,8 @@ private:
     void DrawTriangles(const DrawBatch& batch, SDL_Texture* texture, const int* indices, std::size_t count);
     // Draws the quad at `first` (six indices) as a rectangle when it is one; false when it is not.
     bool DrawRectangle(const DrawBatch& batch, SDL_Texture* texture, std::size_t first);
+    void FillRectangle(const DrawBatch& batch, SDL_Texture* texture, const DrawVertex* v, const SDL_Rect& target);
+    bool CopyRectangle(const DrawBatch& batch, SDL_Texture* texture, const DrawVertex* v, const SDL_Rect& target);
     // Draws the triangles met before a rectangle, so the batch keeps its order.
     void FlushPending(const DrawBatch& batch, SDL_Texture* texture);
     void DropUnused();

@@ -231,45 +231,58 @@ void CanvasDrawer::DrawGraphic(Graphic& graphic, const View& view) {
 void CanvasDrawer::DrawMesh(Graphic& graphic, const View& view, Color tint) {
     const VertexHelper& mesh = graphic.mesh();
     if (mesh.indices().empty()) return;
+    const MeshTexture texture = TextureOf(graphic);
+    Rect bounds;
+    const std::vector<DrawVertex> vertices = ScreenVertices(graphic, view, tint, texture, bounds);
+    DrawBatch& batch = BatchFor(texture.texture, view.clip, bounds, &graphic);
+    const int base = static_cast<int>(batch.vertices.size());
+    batch.vertices.insert(batch.vertices.end(), vertices.begin(), vertices.end());
+    for (const std::int32_t index : mesh.indices())
+        batch.indices.push_back(base + index);
+}
 
-    // Texture coordinates of the mesh are those of the picture (origin bottom-left); a sprite is a
-    // rectangle of its texture.
-    std::shared_ptr<const Texture2D> texture = atlas_.texture();
-    Rect source(0, 0, 1, 1);
-    bool white = true;
+// Texture coordinates of the mesh are those of the picture (origin bottom-left); a sprite is a
+// rectangle of its texture.
+CanvasDrawer::MeshTexture CanvasDrawer::TextureOf(Graphic& graphic) {
+    MeshTexture chosen{atlas_.texture(), Rect(0, 0, 1, 1), true};
     const auto* image = ComponentCast<Image>(&graphic);
     const auto* raw = image ? nullptr : ComponentCast<RawImage>(&graphic);
     if (image && image->sprite()) {
         const auto& sprite = image->sprite();
         if (Usable(sprite->texture().get())) {
-            texture = sprite->texture();
+            chosen.texture = sprite->texture();
             const auto w = static_cast<float>(sprite->texture()->width());
             const auto h = static_cast<float>(sprite->texture()->height());
             const Rect r = sprite->rect();
-            source = Rect(r.x / w, r.y / h, r.width / w, r.height / h);
+            chosen.source = Rect(r.x / w, r.y / h, r.width / w, r.height / h);
         } else {
-            texture = placeholder_;
+            chosen.texture = placeholder_;
             WarnOnce(graphic.GetInstanceID(), *graphic.gameObject(),
                      sprite->name().empty() ? "its sprite has no texture"
                                             : "its sprite '" + sprite->name() + "' has no texture");
         }
-        white = false;
+        chosen.white = false;
     } else if (raw && raw->texture()) {
         if (Usable(raw->texture().get())) {
-            texture = raw->texture();
+            chosen.texture = raw->texture();
         } else {
-            texture = placeholder_;
+            chosen.texture = placeholder_;
             WarnOnce(graphic.GetInstanceID(), *graphic.gameObject(), "its texture is empty");
         }
-        white = false;
+        chosen.white = false;
     }
+    return chosen;
+}
 
+std::vector<DrawVertex> CanvasDrawer::ScreenVertices(Graphic& graphic, const View& view, Color tint,
+                                                     const MeshTexture& texture, Rect& bounds) const {
+    const VertexHelper& mesh = graphic.mesh();
     const Color multiply(tint.r, tint.g, tint.b, tint.a * view.alpha);
     const Vector2 whiteUV = atlas_.whiteUV();
+    const Rect& source = texture.source;
     const std::size_t first = 0;
     std::vector<DrawVertex> vertices;
     vertices.reserve(mesh.vertices().size());
-    Rect bounds;
     for (const UIVertex& vertex : mesh.vertices()) {
         DrawVertex out;
         const Vector2 at = ToScreen(view, vertex.position);
@@ -280,7 +293,7 @@ void CanvasDrawer::DrawMesh(Graphic& graphic, const View& view, Color tint) {
         out.g = Byte(color.g);
         out.b = Byte(color.b);
         out.a = Byte(color.a);
-        if (white) {
+        if (texture.white) {
             out.u = whiteUV.x;
             out.v = whiteUV.y;
         } else {
@@ -290,11 +303,7 @@ void CanvasDrawer::DrawMesh(Graphic& graphic, const View& view, Color tint) {
         bounds = vertices.size() == first ? Rect(at.x, at.y, 0, 0) : Union(bounds, Rect(at.x, at.y, 0, 0));
         vertices.push_back(out);
     }
-    DrawBatch& batch = BatchFor(texture, view.clip, bounds, &graphic);
-    const int base = static_cast<int>(batch.vertices.size());
-    batch.vertices.insert(batch.vertices.end(), vertices.begin(), vertices.end());
-    for (const std::int32_t index : mesh.indices())
-        batch.indices.push_back(base + index);
+    return vertices;
 }
 
 void CanvasDrawer::DrawText(TextLabel& label, const View& view, Color tint) {

@@ -61,6 +61,17 @@ private:
     void DrawGraphic(Graphic& graphic, const View& view);
     void DrawText(TextLabel& label, const View& view, Color tint);
     void DrawMesh(Graphic& graphic, const View& view, Color tint);
+    // What a mesh is drawn with: the texture, the rectangle of it the mesh's coordinates span, or the
+    // atlas's white texel for an untextured graphic.
+    struct MeshTexture {
+        std::shared_ptr<const Texture2D> texture;
+        Rect source;
+        bool white;
+    };
+    MeshTexture TextureOf(Graphic& graphic);
+    // The mesh's vertices on screen; `bounds` becomes the rectangle they span.
+    std::vector<DrawVertex> ScreenVertices(Graphic& graphic, const View& view, Color tint,
+                                           const MeshTexture& texture, Rect& bounds) const;
     // A quad of the local rectangle `area`; `uv` is in texture coordinates with the origin at the top-left.
     void Quad(const std::shared_ptr<const Texture2D>& texture, const View& view, Rect area, Rect uv, Color color,
               const Graphic* owner);

@@ -112,73 +112,86 @@ struct Line {
     float width;
 };
 
+// What the tags read so far apply to the next item.
+struct TagState {
+    std::int32_t link = -1;
+    std::vector<Color> colors{Color::white()};
+    float alpha = 1.0f;
+
+    Color Shown() const {
+        Color color = colors.back();
+        color.a *= alpha;
+        return color;
+    }
+};
+
+Item SpriteItem(std::string_view tag, const SpriteAsset* sprites, const TagState& state) {
+    std::string_view name = Attribute(tag, "");
+    if (name.empty()) name = Attribute(tag, "name");
+    if (name.empty()) name = Attribute(tag, "index");
+    Item item;
+    item.sprite = true;
+    item.character = U'\uFFFC';
+    item.spriteIndex = sprites ? sprites->Find(name) : -1;
+    item.link = state.link;
+    item.color = Color(1, 1, 1, state.Shown().a);
+    return item;
+}
+
+// False when the tag is none of ours, so that it stays as text.
+bool ApplyTag(std::string_view tag, const SpriteAsset* sprites, std::vector<TextLinkInfo>& links, TagState& state,
+              std::vector<Item>& items) {
+    if (tag.rfind("sprite", 0) == 0) {
+        items.push_back(SpriteItem(tag, sprites, state));
+    } else if (tag.rfind("link", 0) == 0 && (tag.size() == 4 || tag[4] == '=' || tag[4] == ' ')) {
+        TextLinkInfo info;
+        info.linkID = std::string(Attribute(tag, ""));
+        info.linkTextfirstCharacterIndex = -1;
+        links.push_back(std::move(info));
+        state.link = static_cast<std::int32_t>(links.size()) - 1;
+    } else if (tag == "/link") {
+        state.link = -1;
+    } else if (tag == "br") {
+        items.push_back({U'\n', true});
+    } else if (tag.rfind("color=", 0) == 0) {
+        const auto color = ParseColor(Unquote(tag.substr(6)));
+        state.colors.push_back(color.value_or(state.colors.back()));
+    } else if (tag == "/color") {
+        if (state.colors.size() > 1) state.colors.pop_back();
+    } else if (tag.rfind("alpha=", 0) == 0) {
+        const auto value = Unquote(tag.substr(6));
+        const auto byte = value.size() == 3 && value.front() == '#' ? HexByte(value.substr(1)) : std::nullopt;
+        state.alpha = byte.value_or(state.alpha);
+    } else if (tag == "/alpha") {
+        state.alpha = 1.0f;
+    } else {
+        return IsStyleTag(tag);
+    }
+    return true;
+}
+
 // Tags to items: sprites and line breaks become items of their own, links mark the items inside them,
 // colour and alpha tags colour the items inside them, other style tags are dropped and anything else
 // stays as text.
 std::vector<Item> ParseTags(std::string_view text, const SpriteAsset* sprites,
                             std::vector<TextLinkInfo>& links) {
     std::vector<Item> items;
-    std::int32_t link = -1;
-    std::vector<Color> colors{Color::white()};
-    float alpha = 1.0f;
-    auto shown = [&] {
-        Color color = colors.back();
-        color.a *= alpha;
-        return color;
-    };
+    TagState state;
     for (std::size_t i = 0; i < text.size();) {
         if (text[i] == '<') {
             const std::size_t close = text.find('>', i);
-            if (close != std::string_view::npos) {
-                const std::string_view tag = text.substr(i + 1, close - i - 1);
-                bool consumed = true;
-                if (tag.rfind("sprite", 0) == 0) {
-                    std::string_view name = Attribute(tag, "");
-                    if (name.empty()) name = Attribute(tag, "name");
-                    if (name.empty()) name = Attribute(tag, "index");
-                    Item item;
-                    item.sprite = true;
-                    item.character = U'\uFFFC';
-                    item.spriteIndex = sprites ? sprites->Find(name) : -1;
-                    item.link = link;
-                    item.color = Color(1, 1, 1, shown().a);
-                    items.push_back(item);
-                } else if (tag.rfind("link", 0) == 0 && (tag.size() == 4 || tag[4] == '=' || tag[4] == ' ')) {
-                    TextLinkInfo info;
-                    info.linkID = std::string(Attribute(tag, ""));
-                    info.linkTextfirstCharacterIndex = -1;
-                    links.push_back(std::move(info));
-                    link = static_cast<std::int32_t>(links.size()) - 1;
-                } else if (tag == "/link") {
-                    link = -1;
-                } else if (tag == "br") {
-                    items.push_back({U'\n', true});
-                } else if (tag.rfind("color=", 0) == 0) {
-                    const auto color = ParseColor(Unquote(tag.substr(6)));
-                    colors.push_back(color.value_or(colors.back()));
-                } else if (tag == "/color") {
-                    if (colors.size() > 1) colors.pop_back();
-                } else if (tag.rfind("alpha=", 0) == 0) {
-                    const auto value = Unquote(tag.substr(6));
-                    const auto byte = value.size() == 3 && value.front() == '#' ? HexByte(value.substr(1)) : std::nullopt;
-                    alpha = byte.value_or(alpha);
-                } else if (tag == "/alpha") {
-                    alpha = 1.0f;
-                } else {
-                    consumed = IsStyleTag(tag);
-                }
-                if (consumed) {
-                    i = close + 1;
-                    continue;
-                }
+            if (close != std::string_view::npos &&
+                ApplyTag(text.substr(i + 1, close - i - 1), sprites, links, state, items)) {
+                i = close + 1;
+                continue;
             }
         }
         const char32_t c = Base::ReadUtf8(text, i);
         Item item;
         item.character = c;
         item.lineBreak = c == U'\n';
-        item.link = link;
-        item.color = shown();
+        item.link = state.link;
+        item.color = state.Shown();
         items.push_back(item);
     }
 
