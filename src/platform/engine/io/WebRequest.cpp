@@ -186,8 +186,16 @@ std::shared_ptr<WebRequestAsyncOperation> WebRequest::SendWebRequest() {
     // The worker must never own the request: its last release has to happen on the main thread.
     std::weak_ptr<WebRequest> self = weak_from_this();
     const bool texture = texture_;
+    WebTransfer transfer;
+    transfer.url = url_;
+    transfer.method = method_;
+    transfer.headers = headers_;
+    transfer.body = body_;
+    transfer.timeoutSeconds = timeout_;
+    transfer.stallSeconds = stallTimeout_;
+    transfer.maxBytes = maxResponseBytes_;
     transfer_ = WebTransport::Start(
-        WebTransfer{url_, method_, headers_, body_, timeout_, stallTimeout_, maxResponseBytes_},
+        std::move(transfer),
         [self, texture](WebTransferOutcome outcome) {
             Delivery delivery{std::move(outcome), nullptr, std::nullopt};
             const auto& answer = delivery.outcome;
@@ -226,6 +234,8 @@ void WebRequest::Finish(Delivery delivery) {
     switch (outcome.status) {
     case WebTransferOutcome::Status::Aborted:
     case WebTransferOutcome::Status::Failed:
+    case WebTransferOutcome::Status::Refused:
+    case WebTransferOutcome::Status::TimedOut:
         result_ = WebRequestResult::ConnectionError;
         error_ = std::move(outcome.error);
         break;
