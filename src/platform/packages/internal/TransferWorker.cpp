@@ -122,9 +122,11 @@ public:
 
     void AddJob(std::shared_ptr<TransferJob> job) { jobs_.push_back(std::move(job)); }
 
-    // Sends the transfer; an outcome when it failed before reaching the network.
+    // Sends the transfer; an outcome when it failed before reaching the network. `claim` (see Claim) is
+    // released when the transfer has ended, also after its owner stopped it.
     std::optional<TransferOutcome> Start(std::shared_ptr<HttpTransfer> transfer, TransferJob* owner,
-                                         std::shared_ptr<Engine::WebPacer> pacer = nullptr) {
+                                         std::shared_ptr<Engine::WebPacer> pacer = nullptr,
+                                         std::string claim = {}) {
         if (auto failed = transfer->Prepare()) return failed;
         // The completion names the transfer by its id, read back on this thread once Start has returned,
         // so the late report of a stopped transfer matches nothing.
@@ -135,18 +137,17 @@ public:
                     box->Push([id, answer = std::move(answer)](Impl& self) { self.Finished(*id, answer); });
             });
         if (*id == 0) return TransferOutcome{false, DownloadErrorKind::Network, "the web transport has stopped"};
-        active_.emplace(*id, Active{std::move(transfer), owner});
+        active_.emplace(*id, Active{std::move(transfer), owner, std::move(claim)});
         return std::nullopt;
     }
 
+    // The transfers end on the transport thread a little later: until they have, their partial files
+    // stay claimed, so no other download writes to them meanwhile.
     void StopTransfersOf(TransferJob* owner) {
-        for (auto it = active_.begin(); it != active_.end();) {
-            if (it->second.owner == owner) {
-                Engine::WebTransport::Abort(it->first);
-                it = active_.erase(it);
-            } else {
-                ++it;
-            }
+        for (auto& [id, active] : active_) {
+            if (active.owner != owner) continue;
+            active.owner = nullptr;
+            Engine::WebTransport::Abort(id);
         }
     }
 
@@ -166,7 +167,8 @@ public:
 private:
     struct Active {
         std::shared_ptr<HttpTransfer> transfer;
-        TransferJob* owner;
+        TransferJob* owner; // null once stopped
+        std::string claim;
     };
 
     void Loop() {
@@ -202,7 +204,10 @@ private:
         Active active = std::move(it->second);
         active_.erase(it);
         TransferOutcome outcome = active.transfer->Finish(answer);
-        active.owner->OnTransferDone(*this, active.transfer.get(), std::move(outcome), Now());
+        if (active.owner)
+            active.owner->OnTransferDone(*this, active.transfer.get(), std::move(outcome), Now());
+        else if (!active.claim.empty())
+            Release(active.claim);
     }
 
     std::shared_ptr<Inbox> inbox_;
@@ -284,11 +289,10 @@ public:
         pacer_->SetRate(request_.maxBytesPerSecond, Now());
     }
 
+    // The running transfers give their claims back as they end; the verifying files as they are done.
     void Cancel(TransferWorker::Impl& worker) {
         if (finished) return;
         finished = true;
-        for (auto& [transfer, index] : running_)
-            worker.Release(ClaimKey(index));
         worker.StopTransfersOf(this);
         running_.clear();
     }
@@ -450,7 +454,7 @@ private:
     void Send(TransferWorker::Impl& worker, size_t index, std::shared_ptr<FileTransfer> transfer, double now) {
         tasks_[index].transfer = transfer;
         running_.emplace(transfer.get(), index);
-        if (auto failed = worker.Start(transfer, this, pacer_)) {
+        if (auto failed = worker.Start(transfer, this, pacer_, ClaimKey(index))) {
             running_.erase(transfer.get());
             tasks_[index].transfer.reset();
             worker.Release(ClaimKey(index));
