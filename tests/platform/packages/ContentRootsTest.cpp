@@ -197,5 +197,17 @@ TEST_F(ContentRootsTest, AGzippedVersionFileIsRefusedWithTheEncodingNamed) {
         << version->Error();
 }
 
+TEST_F(ContentRootsTest, AContentRootNeverReadsLocalFiles) {
+    BuildCdn("1", kFiles);
+    StartPackSys();
+    for (const std::string& root : {"file://" + cdnDir().string(), cdnDir().string()}) {
+        auto package = PackageOn({root});
+        auto version = package->RequestPackageVersionAsync(false, 60);
+        Await(version);
+        EXPECT_EQ(version->Status(), OperationStatus::Failed) << root;
+        RestartPackSys();
+    }
+}
+
 } // namespace
 } // namespace KXTest

@@ -422,7 +422,7 @@ private:
     // Empty when the transfer is under way; otherwise why it could not start.
     static std::string Begin(CURLM* multi, Active& transfer) {
         const WebTransfer& request = transfer.transfer;
-        transfer.url = AsUrl(request.url);
+        transfer.url = request.webOnly ? request.url : AsUrl(request.url);
         if (IsFileUrl(transfer.url) && (request.method != "GET" || request.body))
             return "A local file can only be read";
         transfer.easy = curl_easy_init();
@@ -439,7 +439,7 @@ private:
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 32L);
         // A server may redirect to another web address, never to a local file.
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, request.webOnly ? "http,https" : "http,https,file");
         curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
 
         if (request.sink) curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 64L * 1024L);

@@ -59,6 +59,8 @@ struct KX_API WebTransfer {
     double stallSeconds = 0;
     // A body larger than this fails the transfer as soon as it is exceeded; 0 for no limit.
     uint64_t maxBytes = 0;
+    // Only http and https: remote content never reads a local file.
+    bool webOnly = false;
     // When set, the body goes here and the outcome's `data` stays empty.
     std::shared_ptr<WebBodySink> sink;
     std::shared_ptr<WebPacer> pacer;

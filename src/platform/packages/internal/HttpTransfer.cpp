@@ -30,6 +30,7 @@ Engine::WebTransfer HttpTransfer::Request(std::shared_ptr<Engine::WebPacer> pace
     request.url = url_;
     request.headers = headers_;
     request.stallSeconds = timeout_;
+    request.webOnly = true;
     request.sink = shared_from_this();
     request.pacer = std::move(pacer);
     return request;

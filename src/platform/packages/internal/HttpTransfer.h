@@ -44,7 +44,6 @@ public:
     bool OnHead(const Engine::WebResponseHead& head) final;
 
 protected:
-    int64_t Status() const { return status_; }
     void AddRequestHeader(std::string name, std::string value);
     void Abort(TransferOutcome reason) { failure_ = std::move(reason); }
     // false refuses the answer; the reason must be set with Abort first.
