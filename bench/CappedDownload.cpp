@@ -62,10 +62,9 @@ Setup& Fixture() {
 
 class Remote final : public PackSys::IRemoteServices {
 public:
-    std::string GetRemoteMainURL(const std::string& fileName) override {
-        return fmt::format("http://127.0.0.1:{}/{}", Fixture().server.port, fileName);
+    PackSys::ContentRoots GetContentRoots() override {
+        return PackSys::ContentRoots({fmt::format("http://127.0.0.1:{}", Fixture().server.port)});
     }
-    std::string GetRemoteFallbackURL(const std::string& fileName) override { return GetRemoteMainURL(fileName); }
 };
 
 template <class Op> void Wait(const std::shared_ptr<Op>& op) {

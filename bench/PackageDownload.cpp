@@ -128,8 +128,9 @@ void BM_CurlThenOpensslDgst(benchmark::State& state) {
 
 class Remote final : public PackSys::IRemoteServices {
 public:
-    std::string GetRemoteMainURL(const std::string& fileName) override { return Url(fileName); }
-    std::string GetRemoteFallbackURL(const std::string& fileName) override { return Url(fileName); }
+    PackSys::ContentRoots GetContentRoots() override {
+        return PackSys::ContentRoots({fmt::format("http://127.0.0.1:{}", gSetup.port)});
+    }
 };
 
 template <class Op> void Wait(const std::shared_ptr<Op>& op) {

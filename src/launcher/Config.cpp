@@ -30,4 +30,12 @@ void from_json(const Json::Value& value, Config& config) {
             throw Base::FormatException("Config.allowUnsignedCode: expected true or false");
         config.allowUnsignedCode = allow->get<bool>();
     }
+    if (const Json::Value* roots = reader.Find("contentRoots")) {
+        const auto invalid = [] { return Base::FormatException("Config.contentRoots: expected a list of texts"); };
+        if (!roots->is_array()) throw invalid();
+        for (const Json::Value& root : *roots) {
+            if (!root.is_string()) throw invalid();
+            config.contentRoots.push_back(root.get<std::string>());
+        }
+    }
 }

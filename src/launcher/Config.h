@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/base/Export.h"
 #include "platform/json/Json.h"
@@ -26,6 +27,9 @@ public:
     // Development only: run code from packages whose manifests the app cannot verify because it holds no
     // manifest key. Logged as a warning whenever it lets code run; the editor road has it on by itself.
     bool allowUnsignedCode = false;
+    // Further content roots, tried in order after the one the lookup answer chose when a file cannot be
+    // had from it. Optional; none by default.
+    std::vector<std::string> contentRoots;
 
     // The configuration the launcher read, kept for the game's code; absent until then.
     static const std::optional<Config>& Instance();

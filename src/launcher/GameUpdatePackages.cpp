@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "launcher/Config.h"
 #include "launcher/FileOffsetDecryption.h"
 #include "launcher/RemoteServices.h"
 #include "packaging/UnCompressService.h"
@@ -108,7 +109,9 @@ Engine::Coroutine GameUpdate::UpdateFlow() {
 }
 
 Engine::Coroutine GameUpdate::InitializePackage(std::shared_ptr<PackSys::AssetPackage> assetPackage) {
-    auto remote = std::make_shared<RemoteServices>(defaultHostServer, defaultHostServer);
+    auto remote = std::make_shared<RemoteServices>(
+        defaultHostServer, defaultHostServer,
+        Config::Instance() ? Config::Instance()->contentRoots : std::vector<std::string>{});
     auto decryption = std::make_shared<FileOffsetDecryption>();
     PackSys::HostPlayModeParameters parameters{FileSystemParameters::Buildin(decryption),
                                                FileSystemParameters::Cache(remote, decryption)};

@@ -2,6 +2,7 @@
 
 #include "launcher/CDN.h"
 #include "launcher/Config.h"
+#include "launcher/RemoteServices.h"
 #include "platform/base/Errors.h"
 
 TEST(ConfigTest, MembersMatchExactlyAndMissingOnesKeepDefaults) {
@@ -18,6 +19,17 @@ TEST(ConfigTest, MembersMatchExactlyAndMissingOnesKeepDefaults) {
     EXPECT_EQ(defaults.loginType, 1);
     EXPECT_EQ(defaults.log, 15);
     EXPECT_EQ(defaults.getCDNPath, std::nullopt);
+}
+
+TEST(ConfigTest, FurtherContentRootsFollowTheChosenOneInOrder) {
+    const auto config = Json::Deserialize<Config>(R"({"contentRoots":["http://b","http://c"]})");
+    EXPECT_EQ(config.contentRoots, (std::vector<std::string>{"http://b", "http://c"}));
+    EXPECT_TRUE(Json::Deserialize<Config>("{}").contentRoots.empty());
+    RemoteServices remote("http://a", "http://a", config.contentRoots);
+    EXPECT_EQ(remote.GetContentRoots().List(),
+              (std::vector<std::string>{"http://a", "http://b", "http://c"}));
+    for (const std::string bad : {R"({"contentRoots":"http://b"})", R"({"contentRoots":["http://b",3]})"})
+        EXPECT_THROW(Json::Deserialize<Config>(bad), Base::FormatException) << bad;
 }
 
 TEST(CdnTest, MembersMatchWithoutRegardToCaseLastOneWinning) {

@@ -67,6 +67,7 @@ NginxProcess::NginxProcess(const std::filesystem::path& content, NginxOptions op
             << "  access_log " << (prefix / "access.log").string() << " kx;\n"
             << "  limit_rate " << options.limitRate << ";\n"
             << "  limit_rate_after " << options.limitRateAfter << ";\n"
+            << (options.gzipEverything ? "  gzip on;\n  gzip_types *;\n  gzip_min_length 1;\n" : "")
             << "  client_body_temp_path " << (prefix / "body").string() << ";\n"
             << "  proxy_temp_path " << (prefix / "proxy").string() << ";\n"
             << "  fastcgi_temp_path " << (prefix / "fastcgi").string() << ";\n"

@@ -17,6 +17,8 @@ struct NginxOptions {
     // Bytes per second for each answer once `limitRateAfter` bytes of it are sent; 0: unlimited.
     std::size_t limitRate = 0;
     std::size_t limitRateAfter = 0;
+    // Compresses every answer of every type to a client that accepts gzip, as a CDN edge may.
+    bool gzipEverything = false;
 };
 
 class NginxProcess {

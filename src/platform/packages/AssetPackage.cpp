@@ -361,9 +361,8 @@ RequestPackageVersionOperationPtr AssetPackage::RequestPackageVersionAsync(bool 
         return op;
     }
     FetchRequest request;
-    const auto& remote = cache_->RemoteServices();
-    for (auto url : {remote->GetRemoteMainURL(fileName), remote->GetRemoteFallbackURL(fileName)})
-        request.urls.push_back(appendTimeTicks ? AppendTimeTicks(url) : url);
+    request.roots = cache_->RemoteServices()->GetContentRoots();
+    request.fileName = appendTimeTicks ? AppendTimeTicks(fileName) : fileName;
     request.timeout = timeout;
     request.maxBytes = MaxVersionFileSize;
     TransferWorker::Shared().Fetch(std::move(request), [finish](FetchResult result) {
@@ -462,13 +461,7 @@ void AssetPackage::FetchManifest(const std::string& packageVersion, int timeout,
     auto restore = cache_->ManifestServices();
     auto stored = cacheRoot_ / "ManifestFiles" / fileName;
     auto pointer = cacheRoot_ / VersionFileName(packageName_);
-    std::vector<std::string> urls = {cache_->RemoteServices()->GetRemoteMainURL(fileName),
-                                     cache_->RemoteServices()->GetRemoteFallbackURL(fileName)};
-    std::vector<std::string> signatureURLs;
-    if (!keys.empty()) {
-        signatureURLs = {cache_->RemoteServices()->GetRemoteMainURL(fileName + SignatureSuffix),
-                         cache_->RemoteServices()->GetRemoteFallbackURL(fileName + SignatureSuffix)};
-    }
+    const ContentRoots roots = cache_->RemoteServices()->GetContentRoots();
     auto makeCurrent = [pointer, packageVersion](ManifestResult result) {
         if (!result) return result;
         std::string error = WriteFileAtomically(
@@ -479,7 +472,7 @@ void AssetPackage::FetchManifest(const std::string& packageVersion, int timeout,
     auto download = [=, name = packageName_] {
         auto signature = std::make_shared<std::optional<std::vector<uint8_t>>>();
         auto fetchManifest = [=] {
-            FetchRequest request{urls, static_cast<double>(timeout), MaxManifestFileSize};
+            FetchRequest request{roots, fileName, static_cast<double>(timeout), MaxManifestFileSize};
             TransferWorker::Shared().Fetch(std::move(request), [=](FetchResult result) {
                 if (!result.ok) return finish(Failure{"the manifest cannot be downloaded: " + result.error});
                 auto file = std::make_shared<std::vector<uint8_t>>(std::move(result.body));
@@ -498,7 +491,8 @@ void AssetPackage::FetchManifest(const std::string& packageVersion, int timeout,
             });
         };
         if (keys.empty()) return fetchManifest();
-        FetchRequest request{signatureURLs, static_cast<double>(timeout), MaxSignatureFileSize};
+        FetchRequest request{roots, fileName + SignatureSuffix, static_cast<double>(timeout),
+                             MaxSignatureFileSize};
         TransferWorker::Shared().Fetch(std::move(request), [=](FetchResult result) {
             if (!result.ok)
                 return finish(Failure{"the manifest signature cannot be downloaded: " + result.error});
@@ -548,19 +542,13 @@ DownloaderPtr AssetPackage::MakeDownloader(const std::vector<std::string>* tags,
     request.timeout = timeout;
     request.cache = cacheIndex_;
     if (mode_ == PlayMode::Host && active_) {
-        const auto& remote = cache_->RemoteServices();
+        request.roots = cache_->RemoteServices()->GetContentRoots();
         for (const auto& bundle : active_->Bundles()) {
             if (tags && !bundle.HasAnyTag(*tags)) continue;
             if (IsBuildin(bundle) || cacheIndex_->IsPresent(bundle.fileHash, bundle.fileSize)) continue;
             DownloadFile file;
             file.bundle = bundle;
-            file.mainURL = remote->GetRemoteMainURL(bundle.fileName);
-            file.fallbackURL = remote->GetRemoteFallbackURL(bundle.fileName);
-            if (const DeltaInfo* delta = UsableDelta(bundle)) {
-                file.delta = *delta;
-                file.deltaMainURL = remote->GetRemoteMainURL(delta->fileName);
-                file.deltaFallbackURL = remote->GetRemoteFallbackURL(delta->fileName);
-            }
+            if (const DeltaInfo* delta = UsableDelta(bundle)) file.delta = *delta;
             request.files.push_back(std::move(file));
         }
     }

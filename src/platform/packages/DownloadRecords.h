@@ -21,6 +21,7 @@ enum class DownloadErrorKind {
     HttpStatus,   // the server answered with an error status
     HashMismatch, // size or SHA-256 differ from the manifest
     Disk,         // the file could not be written (full disk, no permission)
+    Encoding,     // the server answered in a Content-Encoding that was not asked for
 };
 
 KX_API const char* ToString(DownloadErrorKind kind);

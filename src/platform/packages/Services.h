@@ -8,14 +8,15 @@
 
 #include "platform/base/Export.h"
 #include "platform/packages/AssetBundle.h"
+#include "platform/packages/ContentRoots.h"
 
 namespace PackSys {
 
 class KX_API IRemoteServices {
 public:
     virtual ~IRemoteServices() = default;
-    virtual std::string GetRemoteMainURL(const std::string& fileName) = 0;
-    virtual std::string GetRemoteFallbackURL(const std::string& fileName) = 0;
+    // Where every remote file of the package is fetched from: version, manifest and bundles alike.
+    virtual ContentRoots GetContentRoots() = 0;
 };
 
 struct KX_API DecryptFileInfo {

@@ -11,15 +11,15 @@
 
 namespace KXTest {
 
-// Every file at `root` + "/" + name, both addresses the same (as the launcher sets them).
+// Every file at a root + "/" + name; one root unless a test gives more.
 class TestRemoteServices final : public PackSys::IRemoteServices {
 public:
-    explicit TestRemoteServices(std::string root) : root_(std::move(root)) {}
-    std::string GetRemoteMainURL(const std::string& fileName) override { return root_ + "/" + fileName; }
-    std::string GetRemoteFallbackURL(const std::string& fileName) override { return root_ + "/" + fileName; }
+    explicit TestRemoteServices(std::string root) : roots_({std::move(root)}) {}
+    explicit TestRemoteServices(std::vector<std::string> roots) : roots_(std::move(roots)) {}
+    PackSys::ContentRoots GetContentRoots() override { return roots_; }
 
 private:
-    std::string root_;
+    PackSys::ContentRoots roots_;
 };
 
 // Opens bundles past the build's leading offset, as the launcher's service does.

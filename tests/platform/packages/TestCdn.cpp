@@ -3,6 +3,7 @@
 #include "platform/packages/FileIO.h"
 #include "platform/packages/PathRules.h"
 #include "platform/packages/Sha256.h"
+#include "platform/zip/Gzip.h"
 
 namespace KXTest {
 
@@ -114,6 +115,14 @@ void TestCdn::Handle(const httplib::Request& request, httplib::Response& respons
         requests_.push_back(record);
         response.status = record.status;
         response.set_content("error", "text/plain");
+        return;
+    }
+    if (fault && fault->gzip) {
+        const auto packed = Gzip::Compress(*bytes);
+        record.status = 200;
+        requests_.push_back(record);
+        response.set_header("Content-Encoding", "gzip");
+        response.set_content(std::string(packed.begin(), packed.end()), "application/octet-stream");
         return;
     }
     std::string etag = etags_.count(path)

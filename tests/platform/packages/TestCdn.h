@@ -22,6 +22,7 @@ struct CdnFault {
     std::optional<size_t> cutAfter = std::nullopt; // send this many bytes, then close the connection
     bool stall = false;                            // send nothing until the server stops
     bool corrupt = false;                          // flip the first byte of the body
+    bool gzip = false;                             // send the body gzipped, whatever the request accepts
     int times = -1;                                // how many requests it affects; -1: all
 };
 

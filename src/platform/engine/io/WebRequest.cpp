@@ -12,91 +12,58 @@ namespace Engine {
 
 namespace {
 
+struct ReasonPhraseEntry {
+    int64_t code;
+    const char* phrase;
+};
+
+constexpr ReasonPhraseEntry kReasonPhrases[] = {
+    {400, "Bad Request"},
+    {401, "Unauthorized"},
+    {402, "Payment Required"},
+    {403, "Forbidden"},
+    {404, "Not Found"},
+    {405, "Method Not Allowed"},
+    {406, "Not Acceptable"},
+    {407, "Proxy Authentication Required"},
+    {408, "Request Timeout"},
+    {409, "Conflict"},
+    {410, "Gone"},
+    {411, "Length Required"},
+    {412, "Precondition Failed"},
+    {413, "Payload Too Large"},
+    {414, "URI Too Long"},
+    {415, "Unsupported Media Type"},
+    {416, "Range Not Satisfiable"},
+    {417, "Expectation Failed"},
+    {418, "I'm a teapot"},
+    {421, "Misdirected Request"},
+    {422, "Unprocessable Entity"},
+    {423, "Locked"},
+    {424, "Failed Dependency"},
+    {425, "Too Early"},
+    {426, "Upgrade Required"},
+    {428, "Precondition Required"},
+    {429, "Too Many Requests"},
+    {431, "Request Header Fields Too Large"},
+    {451, "Unavailable For Legal Reasons"},
+    {500, "Internal Server Error"},
+    {501, "Not Implemented"},
+    {502, "Bad Gateway"},
+    {503, "Service Unavailable"},
+    {504, "Gateway Timeout"},
+    {505, "HTTP Version Not Supported"},
+    {506, "Variant Also Negotiates"},
+    {507, "Insufficient Storage"},
+    {508, "Loop Detected"},
+    {510, "Not Extended"},
+    {511, "Network Authentication Required"},
+};
+
 const char* ReasonPhrase(int64_t code) {
-    switch (code) {
-    case 400:
-        return "Bad Request";
-    case 401:
-        return "Unauthorized";
-    case 402:
-        return "Payment Required";
-    case 403:
-        return "Forbidden";
-    case 404:
-        return "Not Found";
-    case 405:
-        return "Method Not Allowed";
-    case 406:
-        return "Not Acceptable";
-    case 407:
-        return "Proxy Authentication Required";
-    case 408:
-        return "Request Timeout";
-    case 409:
-        return "Conflict";
-    case 410:
-        return "Gone";
-    case 411:
-        return "Length Required";
-    case 412:
-        return "Precondition Failed";
-    case 413:
-        return "Payload Too Large";
-    case 414:
-        return "URI Too Long";
-    case 415:
-        return "Unsupported Media Type";
-    case 416:
-        return "Range Not Satisfiable";
-    case 417:
-        return "Expectation Failed";
-    case 418:
-        return "I'm a teapot";
-    case 421:
-        return "Misdirected Request";
-    case 422:
-        return "Unprocessable Entity";
-    case 423:
-        return "Locked";
-    case 424:
-        return "Failed Dependency";
-    case 425:
-        return "Too Early";
-    case 426:
-        return "Upgrade Required";
-    case 428:
-        return "Precondition Required";
-    case 429:
-        return "Too Many Requests";
-    case 431:
-        return "Request Header Fields Too Large";
-    case 451:
-        return "Unavailable For Legal Reasons";
-    case 500:
-        return "Internal Server Error";
-    case 501:
-        return "Not Implemented";
-    case 502:
-        return "Bad Gateway";
-    case 503:
-        return "Service Unavailable";
-    case 504:
-        return "Gateway Timeout";
-    case 505:
-        return "HTTP Version Not Supported";
-    case 506:
-        return "Variant Also Negotiates";
-    case 507:
-        return "Insufficient Storage";
-    case 508:
-        return "Loop Detected";
-    case 510:
-        return "Not Extended";
-    case 511:
-        return "Network Authentication Required";
-    default:
-        return "Unknown Error";
-    }
+    for (const auto& entry : kReasonPhrases)
+        if (entry.code == code) return entry.phrase;
+    return "Unknown Error";
 }
 
 bool IsTokenChar(char c) {
@@ -186,8 +153,16 @@ std::shared_ptr<WebRequestAsyncOperation> WebRequest::SendWebRequest() {
     // The worker must never own the request: its last release has to happen on the main thread.
     std::weak_ptr<WebRequest> self = weak_from_this();
     const bool texture = texture_;
+    WebTransfer transfer;
+    transfer.url = url_;
+    transfer.method = method_;
+    transfer.headers = headers_;
+    transfer.body = body_;
+    transfer.timeoutSeconds = timeout_;
+    transfer.stallSeconds = stallTimeout_;
+    transfer.maxBytes = maxResponseBytes_;
     transfer_ = WebTransport::Start(
-        WebTransfer{url_, method_, headers_, body_, timeout_, stallTimeout_, maxResponseBytes_},
+        std::move(transfer),
         [self, texture](WebTransferOutcome outcome) {
             Delivery delivery{std::move(outcome), nullptr, std::nullopt};
             const auto& answer = delivery.outcome;
@@ -226,6 +201,8 @@ void WebRequest::Finish(Delivery delivery) {
     switch (outcome.status) {
     case WebTransferOutcome::Status::Aborted:
     case WebTransferOutcome::Status::Failed:
+    case WebTransferOutcome::Status::Refused:
+    case WebTransferOutcome::Status::TimedOut:
         result_ = WebRequestResult::ConnectionError;
         error_ = std::move(outcome.error);
         break;

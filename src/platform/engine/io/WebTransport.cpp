@@ -1,5 +1,6 @@
 #include "platform/engine/io/WebTransport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <memory>
@@ -81,6 +82,51 @@ std::string AsUrl(const std::string& url) {
     return encoded;
 }
 
+std::string Trim(std::string_view text) {
+    const size_t begin = text.find_first_not_of(" \t\r\n");
+    if (begin == std::string_view::npos) return {};
+    const size_t end = text.find_last_not_of(" \t\r\n");
+    return std::string(text.substr(begin, end - begin + 1));
+}
+
+std::string Lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// The codings of a comma-separated list, lower case, without their weights.
+std::vector<std::string> Codings(std::string_view list) {
+    std::vector<std::string> codings;
+    while (!list.empty()) {
+        const size_t comma = list.find(',');
+        std::string_view item = list.substr(0, comma);
+        item = item.substr(0, item.find(';'));
+        if (std::string coding = Lower(Trim(item)); !coding.empty()) codings.push_back(std::move(coding));
+        list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
+    }
+    return codings;
+}
+
+std::optional<std::string> HeaderValue(const std::vector<std::pair<std::string, std::string>>& headers,
+                                       const char* name) {
+    for (const auto& [key, value] : headers)
+        if (strcasecmp(key.c_str(), name) == 0) return value;
+    return std::nullopt;
+}
+
+// Empty when `contentEncoding` is one the request asked for; otherwise the refusal, naming it. libcurl
+// is never asked to decode, so an encoded body would be kept, hashed or resumed onto as it came.
+std::string RefusedEncoding(const std::vector<std::pair<std::string, std::string>>& requestHeaders,
+                            std::string_view contentEncoding) {
+    const auto accepted = Codings(HeaderValue(requestHeaders, "Accept-Encoding").value_or("identity"));
+    for (const std::string& coding : Codings(contentEncoding))
+        if (coding != "identity" && std::find(accepted.begin(), accepted.end(), coding) == accepted.end())
+            return "Response has Content-Encoding " + Trim(contentEncoding) + ", which was not asked for";
+    return {};
+}
+
 struct Active {
     uint64_t id = 0;
     WebTransfer transfer;
@@ -88,10 +134,16 @@ struct Active {
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
     std::vector<uint8_t> received;
+    uint64_t receivedBytes = 0;
     std::string url;
     std::optional<double> deadline;
     double lastData = 0;
-    bool tooLarge = false;
+    WebResponseHead head;
+    bool headDelivered = false;
+    bool paused = false;
+    // Why the transfer was stopped from one of its callbacks, and whether that refused the answer.
+    std::string failure;
+    bool refused = false;
 
     ~Active() {
         curl_slist_free_all(headers);
@@ -99,27 +151,75 @@ struct Active {
     }
 };
 
+std::string TooLargeText(uint64_t limit) {
+    return "Response larger than " + std::to_string(limit) + " bytes";
+}
+
+// Once the final answer's headers are in: refuses an encoding nobody asked for, then asks the sink.
+bool DeliverHead(Active& active) {
+    active.headDelivered = true;
+    long code = 0;
+    curl_easy_getinfo(active.easy, CURLINFO_RESPONSE_CODE, &code);
+    active.head.status = code;
+    if (std::string refused = RefusedEncoding(active.transfer.headers, active.head.Header("content-encoding"));
+        !refused.empty()) {
+        active.failure = std::move(refused);
+        active.refused = true;
+        return false;
+    }
+    if (active.transfer.sink && !active.transfer.sink->OnHead(active.head)) {
+        active.failure = "The answer was refused";
+        active.refused = true;
+        return false;
+    }
+    return true;
+}
+
+bool Keep(Active& active, const char* data, size_t bytes) {
+    if (const auto& sink = active.transfer.sink) {
+        if (sink->OnBody(reinterpret_cast<const uint8_t*>(data), bytes)) return true;
+        active.failure = "The body was refused";
+        return false;
+    }
+    const uint64_t limit = active.transfer.maxBytes;
+    if (limit > 0 && active.receivedBytes + bytes > limit) {
+        active.failure = TooLargeText(limit);
+        return false;
+    }
+    active.received.insert(active.received.end(), data, data + bytes);
+    return true;
+}
+
 size_t Receive(char* data, size_t size, size_t count, void* user) {
     auto* active = static_cast<Active*>(user);
     const size_t bytes = size * count;
-    const uint64_t limit = active->transfer.maxBytes;
-    if (limit > 0 && active->received.size() + bytes > limit) {
-        active->tooLarge = true;
-        return 0;
+    const double now = Clock::Current().Now();
+    active->lastData = now;
+    if (!active->headDelivered && !DeliverHead(*active)) return 0;
+    const auto& pacer = active->transfer.pacer;
+    if (pacer && !pacer->MayReceive(now)) {
+        // libcurl keeps these bytes and hands them over again after the resume.
+        active->paused = true;
+        return CURL_WRITEFUNC_PAUSE;
     }
-    active->received.insert(active->received.end(), data, data + bytes);
-    if (active->transfer.stallSeconds > 0) active->lastData = Clock::Current().Now();
+    if (!Keep(*active, data, bytes)) return 0;
+    active->receivedBytes += bytes;
+    if (pacer) pacer->Received(bytes, now);
     return bytes;
 }
 
-size_t ReceiveHeader(char*, size_t size, size_t count, void* user) {
+size_t ReceiveHeader(char* data, size_t size, size_t count, void* user) {
     auto* active = static_cast<Active*>(user);
-    if (active->transfer.stallSeconds > 0) active->lastData = Clock::Current().Now();
-    return size * count;
-}
-
-std::string TooLargeText(uint64_t limit) {
-    return "Response larger than " + std::to_string(limit) + " bytes";
+    active->lastData = Clock::Current().Now();
+    const size_t bytes = size * count;
+    const std::string_view line(data, bytes);
+    if (line.starts_with("HTTP/")) {
+        // Each answer of a redirect chain starts its own header list; only the last one counts.
+        active->head.headers.clear();
+    } else if (const size_t colon = line.find(':'); colon != std::string_view::npos) {
+        active->head.headers.emplace_back(Lower(Trim(line.substr(0, colon))), Trim(line.substr(colon + 1)));
+    }
+    return bytes;
 }
 
 void Deliver(WebTransport::Completion& completion, WebTransferOutcome outcome) {
@@ -163,6 +263,7 @@ public:
         }
         if (!thread_.joinable()) {
             multi_ = curl_multi_init();
+            curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, 64L);
             thread_ = std::thread(&Worker::Run, this, multi_);
         }
         starting_.push_back(std::move(active));
@@ -203,8 +304,9 @@ private:
         ActiveMap active;
         while (TakeRequests(multi, active)) {
             CollectFinished(multi, active);
+            const bool paused = ResumePaused(active);
             const bool deadlines = EndLate(multi, active);
-            curl_multi_poll(multi, nullptr, 0, deadlines ? kDeadlinePollMs : kIdlePollMs, nullptr);
+            curl_multi_poll(multi, nullptr, 0, deadlines || paused ? kDeadlinePollMs : kIdlePollMs, nullptr);
         }
         std::vector<uint64_t> remaining;
         for (const auto& entry : active)
@@ -246,21 +348,40 @@ private:
             if (message->msg != CURLMSG_DONE) continue;
             Active* transfer = nullptr;
             curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
-            const CURLcode code = message->data.result;
-            using Status = WebTransferOutcome::Status;
-            if (transfer->tooLarge)
-                End(multi, active, transfer->id,
-                    {Status::Failed, 0, TooLargeText(transfer->transfer.maxBytes), {}});
-            else if (code == CURLE_OK)
-                End(multi, active, transfer->id, {WebTransferOutcome::Status::Answered, 0, {}, {}});
-            else if (code == CURLE_FILE_COULDNT_READ_FILE)
-                // Which file: a missing app file is otherwise hard to tell from another.
-                End(multi, active, transfer->id,
-                    {Status::Failed, 0, ErrorText(code) + " " + transfer->transfer.url, {}});
-            else
-                End(multi, active, transfer->id,
-                    {WebTransferOutcome::Status::Failed, 0, ErrorText(code), {}});
+            End(multi, active, transfer->id, Outcome(*transfer, message->data.result));
         }
+    }
+
+    static WebTransferOutcome Outcome(Active& transfer, CURLcode code) {
+        using Status = WebTransferOutcome::Status;
+        // An answer without a body shows its head at the end.
+        if (code == CURLE_OK && !transfer.headDelivered) DeliverHead(transfer);
+        if (!transfer.failure.empty())
+            return {transfer.refused ? Status::Refused : Status::Failed, 0, transfer.failure, {}};
+        if (code == CURLE_OK) return {Status::Answered, 0, {}, {}};
+        // Which file: a missing app file is otherwise hard to tell from another.
+        if (code == CURLE_FILE_COULDNT_READ_FILE)
+            return {Status::Failed, 0, ErrorText(code) + " " + transfer.transfer.url, {}};
+        return {Status::Failed, 0, ErrorText(code), {}};
+    }
+
+    // Lets paused transfers go on once their pacer allows; true when some transfer is still paused.
+    static bool ResumePaused(ActiveMap& active) {
+        const double now = Clock::Current().Now();
+        bool paused = false;
+        for (const auto& [id, transfer] : active) {
+            if (!transfer->paused) continue;
+            if (!transfer->transfer.pacer->MayReceive(now)) {
+                paused = true;
+                continue;
+            }
+            transfer->paused = false;
+            transfer->lastData = now;
+            // May deliver the held data at once, from inside this call, and pause again.
+            curl_easy_pause(transfer->easy, CURLPAUSE_CONT);
+            paused = paused || transfer->paused;
+        }
+        return paused;
     }
 
     // Ends the transfers past their deadline or silent too long; true when some transfer has a limit.
@@ -269,7 +390,8 @@ private:
         std::vector<uint64_t> late;
         bool deadlines = false;
         for (const auto& [id, transfer] : active) {
-            const int32_t stall = transfer->transfer.stallSeconds;
+            // A paused transfer waits for its rate cap, not for the server.
+            const double stall = transfer->paused ? 0 : transfer->transfer.stallSeconds;
             if (!transfer->deadline && stall <= 0) continue;
             deadlines = true;
             if ((transfer->deadline && now >= *transfer->deadline) ||
@@ -278,7 +400,7 @@ private:
         }
         for (uint64_t id : late)
             End(multi, active, id,
-                {WebTransferOutcome::Status::Failed, 0, ErrorText(CURLE_OPERATION_TIMEDOUT), {}});
+                {WebTransferOutcome::Status::TimedOut, 0, ErrorText(CURLE_OPERATION_TIMEDOUT), {}});
         return deadlines;
     }
 
@@ -300,7 +422,7 @@ private:
     // Empty when the transfer is under way; otherwise why it could not start.
     static std::string Begin(CURLM* multi, Active& transfer) {
         const WebTransfer& request = transfer.transfer;
-        transfer.url = AsUrl(request.url);
+        transfer.url = request.webOnly ? request.url : AsUrl(request.url);
         if (IsFileUrl(transfer.url) && (request.method != "GET" || request.body))
             return "A local file can only be read";
         transfer.easy = curl_easy_init();
@@ -317,10 +439,13 @@ private:
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 32L);
         // A server may redirect to another web address, never to a local file.
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, request.webOnly ? "http,https" : "http,https,file");
         curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
 
+        if (request.sink) curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 64L * 1024L);
         bool contentType = false;
+        if (!HeaderValue(request.headers, "Accept-Encoding"))
+            transfer.headers = curl_slist_append(transfer.headers, "Accept-Encoding: identity");
         for (const auto& [name, value] : request.headers) {
             contentType = contentType || strcasecmp(name.c_str(), "Content-Type") == 0;
             // "Name;" is how libcurl sends a header with an empty value.
@@ -364,6 +489,12 @@ private:
 };
 
 } // namespace
+
+std::string_view WebResponseHead::Header(std::string_view lowerName) const {
+    for (const auto& [name, value] : headers)
+        if (name == lowerName) return value;
+    return {};
+}
 
 uint64_t WebTransport::Start(WebTransfer transfer, Completion completion) {
     if (gWorkerGone.load()) return 0;

@@ -1,20 +1,21 @@
 #pragma once
-// One HTTP GET on the download worker's thread: a libcurl easy handle, its time-out and how its body is
-// kept. Internal to PackSys; only the worker thread touches a transfer once it is started.
-#include <curl/curl.h>
-
+// One GET of a download, sent on the engine's web transport: its address, its stall time-out and what
+// becomes of its body. Internal to PackSys. Once started, only the transport thread touches a transfer
+// until its outcome is handed back.
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "platform/engine/io/WebTransport.h"
 #include "platform/packages/DownloadRecords.h"
 #include "platform/packages/PackageManifest.h"
 #include "platform/packages/Sha256.h"
-#include "platform/packages/internal/TokenBucket.h"
 
 namespace PackSys {
 
@@ -24,53 +25,39 @@ struct TransferOutcome {
     std::string error;
 };
 
-class HttpTransfer {
+class HttpTransfer : public Engine::WebBodySink, public std::enable_shared_from_this<HttpTransfer> {
 public:
     // `timeout`: seconds without any data (or before the first byte) after which the transfer ends.
-    HttpTransfer(std::string url, double timeout);
-    virtual ~HttpTransfer();
+    HttpTransfer(std::string url, double timeout) : url_(std::move(url)), timeout_(timeout) {}
     HttpTransfer(const HttpTransfer&) = delete;
     HttpTransfer& operator=(const HttpTransfer&) = delete;
 
-    CURL* Handle() const { return easy_; }
     const std::string& Url() const { return url_; }
 
     // Sets up what the request needs before it is sent; an outcome here means it failed locally.
     virtual std::optional<TransferOutcome> Prepare() { return std::nullopt; }
-    // A paused transfer waits for the rate cap, not for the server, so it never counts as stalled.
-    bool Stalled(double now) const;
-    void Abort(TransferOutcome reason) { failure_ = std::move(reason); }
-    // The download's rate cap: the body is paused while `bucket` is empty. Worker thread only.
-    void PaceWith(TokenBucket* bucket) { bucket_ = bucket; }
-    // Resumes a paused body once the bucket has tokens again; true when it did.
-    bool ResumeIfAllowed(double now);
-    // Called once, after the handle left the multi stack.
-    TransferOutcome Finish(CURLcode code);
+    // What the transport sends; the transfer itself takes the body, paced by `pacer` when there is one.
+    Engine::WebTransfer Request(std::shared_ptr<Engine::WebPacer> pacer);
+    // Called once, with what the transport reported.
+    TransferOutcome Finish(const Engine::WebTransferOutcome& answer);
+
+    bool OnHead(const Engine::WebResponseHead& head) final;
 
 protected:
-    long Status() const;
-    void AddRequestHeader(const std::string& line);
-    // false stops the transfer; the reason must be set with Abort first.
-    virtual bool OnBody(const uint8_t* data, size_t size) = 0;
-    virtual void OnResponseStart() {}
-    virtual void OnHeader(std::string_view name, std::string_view value) { (void)name, (void)value; }
+    void AddRequestHeader(std::string name, std::string value);
+    void Abort(TransferOutcome reason) { failure_ = std::move(reason); }
+    // false refuses the answer; the reason must be set with Abort first.
+    virtual bool OnAnswer(const Engine::WebResponseHead& head) = 0;
     // Turns the transport's outcome into the transfer's, cleaning up what it kept.
     virtual TransferOutcome Conclude(TransferOutcome outcome) { return outcome; }
 
     std::optional<TransferOutcome> failure_;
 
 private:
-    static size_t WriteCallback(char* data, size_t size, size_t count, void* self);
-    static size_t HeaderCallback(char* data, size_t size, size_t count, void* self);
-
-    CURL* easy_;
     std::string url_;
     double timeout_;
-    double lastActivity_;
-    TokenBucket* bucket_ = nullptr;
-    bool paused_ = false;
-    curl_slist* headers_ = nullptr;
-    char errorBuffer_[CURL_ERROR_SIZE] = {};
+    int64_t status_ = 0;
+    std::vector<std::pair<std::string, std::string>> headers_;
 };
 
 // A small body kept in memory (version files, manifests), refused above `maxBytes`.
@@ -80,8 +67,10 @@ public:
         : HttpTransfer(std::move(url), timeout), maxBytes_(maxBytes) {}
     std::vector<uint8_t>& Body() { return body_; }
 
-private:
     bool OnBody(const uint8_t* data, size_t size) override;
+
+private:
+    bool OnAnswer(const Engine::WebResponseHead& head) override;
 
     size_t maxBytes_;
     std::vector<uint8_t> body_;
@@ -103,28 +92,30 @@ struct CacheFilePaths {
 // (see PartialIsComplete).
 class FileTransfer final : public HttpTransfer {
 public:
+    // `onBytes` hears of every piece written, on the transport thread.
     FileTransfer(std::string url, double timeout, const BundleInfo& bundle, CacheFilePaths paths,
-                 std::function<void(uint64_t received)> onBytes);
+                 std::function<void(uint64_t added)> onBytes);
     ~FileTransfer() override;
 
     std::optional<TransferOutcome> Prepare() override;
+    bool OnBody(const uint8_t* data, size_t size) override;
+    // The bytes the partial file holds, resumed ones included; read from any thread.
+    uint64_t Received() const { return written_.load(std::memory_order_relaxed); }
 
 private:
-    bool OnBody(const uint8_t* data, size_t size) override;
-    void OnResponseStart() override;
-    void OnHeader(std::string_view name, std::string_view value) override;
+    bool OnAnswer(const Engine::WebResponseHead& head) override;
     TransferOutcome Conclude(TransferOutcome outcome) override;
-    bool StartBody();
+    bool TakeResumed(const Engine::WebResponseHead& head);
+    bool StartWhole(const Engine::WebResponseHead& head);
     void Discard();
+    void SetWritten(uint64_t bytes);
 
     uint64_t expectedSize_;
     CacheFilePaths paths_;
     std::function<void(uint64_t)> onBytes_;
     int fd_ = -1;
     uint64_t resumeFrom_ = 0;
-    uint64_t written_ = 0;
-    bool bodyStarted_ = false;
-    std::string etag_, lastModified_, contentRange_;
+    std::atomic<uint64_t> written_ = 0;
 };
 
 // The partial file already holds `size` bytes: it only needs StoreVerified.

@@ -1,6 +1,7 @@
 #include "platform/packages/internal/TransferWorker.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -8,6 +9,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/engine/io/WebTransport.h"
 #include "platform/engine/time/Clock.h"
 #include "platform/packages/internal/DeltaStore.h"
 #include "platform/packages/internal/HttpTransfer.h"
@@ -16,9 +18,36 @@
 namespace PackSys {
 
 namespace {
+
 double Now() {
     return Engine::Clock::Current().Now();
 }
+
+// A back-off pending or a partial file claimed by another download is due on the engine clock, which a
+// test steps without waking anyone: with work in hand the worker looks at the clock this often (ms).
+constexpr int kDuePollMs = 10;
+
+// One cap over all of a download's transfers: asked on the transport thread, set on the worker's.
+class RatePacer final : public Engine::WebPacer {
+public:
+    void SetRate(int64_t bytesPerSecond, double now) {
+        std::lock_guard lock(mutex_);
+        bucket_.SetRate(bytesPerSecond, now);
+    }
+    bool MayReceive(double now) override {
+        std::lock_guard lock(mutex_);
+        return bucket_.HasTokens(now);
+    }
+    void Received(size_t bytes, double now) override {
+        std::lock_guard lock(mutex_);
+        bucket_.Take(bytes, now);
+    }
+
+private:
+    std::mutex mutex_;
+    TokenBucket bucket_;
+};
+
 } // namespace
 
 class TransferJob : public std::enable_shared_from_this<TransferJob> {
@@ -32,8 +61,44 @@ public:
 
 class TransferWorker::Impl {
 public:
-    Impl() : multi_(curl_multi_init()) {
-        curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, 64L);
+    using Command = std::function<void(Impl&)>;
+
+    // Where the transport thread and the verifier leave work for the worker thread. It outlives the
+    // worker for as long as a transfer may still report; what arrives after the worker is gone is dropped.
+    class Inbox {
+    public:
+        void Push(Command command) {
+            {
+                std::lock_guard lock(mutex_);
+                if (closed_) return;
+                commands_.push_back(std::move(command));
+            }
+            wake_.notify_one();
+        }
+        // Waits for commands, at most `pollMs` when that is not negative.
+        std::vector<Command> Take(int pollMs) {
+            std::unique_lock lock(mutex_);
+            auto any = [this] { return !commands_.empty(); };
+            if (pollMs < 0)
+                wake_.wait(lock, any);
+            else
+                wake_.wait_for(lock, std::chrono::milliseconds(pollMs), any);
+            return std::exchange(commands_, {});
+        }
+        void Close() {
+            std::lock_guard lock(mutex_);
+            closed_ = true;
+            commands_.clear();
+        }
+
+    private:
+        std::mutex mutex_;
+        std::condition_variable wake_;
+        std::vector<Command> commands_;
+        bool closed_ = false;
+    };
+
+    Impl() : inbox_(std::make_shared<Inbox>()) {
         thread_ = std::thread([this] { Loop(); });
         verifier_ = std::thread([this] { VerifyLoop(); });
     }
@@ -47,40 +112,42 @@ public:
         verifier_.join();
         Post([](Impl& self) { self.stopping_ = true; });
         thread_.join();
-        for (auto& [handle, active] : active_)
-            curl_multi_remove_handle(multi_, handle);
-        active_.clear();
-        curl_multi_cleanup(multi_);
+        inbox_->Close();
+        for (const auto& [id, active] : active_)
+            Engine::WebTransport::Abort(id);
     }
 
-    void Post(std::function<void(Impl&)> command) {
-        {
-            std::lock_guard lock(mutex_);
-            commands_.push_back(std::move(command));
-        }
-        wake_.notify_one();
-        curl_multi_wakeup(multi_);
-    }
+    void Post(Command command) { inbox_->Push(std::move(command)); }
+    std::weak_ptr<Inbox> InboxRef() const { return inbox_; }
 
     void AddJob(std::shared_ptr<TransferJob> job) { jobs_.push_back(std::move(job)); }
 
-    // Sends the transfer; an outcome when it failed before reaching the network.
-    std::optional<TransferOutcome> Start(std::unique_ptr<HttpTransfer> transfer, TransferJob* owner) {
+    // Sends the transfer; an outcome when it failed before reaching the network. `claim` (see Claim) is
+    // released when the transfer has ended, also after its owner stopped it.
+    std::optional<TransferOutcome> Start(std::shared_ptr<HttpTransfer> transfer, TransferJob* owner,
+                                         std::shared_ptr<Engine::WebPacer> pacer = nullptr,
+                                         std::string claim = {}) {
         if (auto failed = transfer->Prepare()) return failed;
-        CURL* handle = transfer->Handle();
-        curl_multi_add_handle(multi_, handle);
-        active_.emplace(handle, Active{std::move(transfer), owner});
+        // The completion names the transfer by its id, read back on this thread once Start has returned,
+        // so the late report of a stopped transfer matches nothing.
+        auto id = std::make_shared<uint64_t>(0);
+        *id = Engine::WebTransport::Start(
+            transfer->Request(std::move(pacer)), [inbox = InboxRef(), id](Engine::WebTransferOutcome answer) {
+                if (auto box = inbox.lock())
+                    box->Push([id, answer = std::move(answer)](Impl& self) { self.Finished(*id, answer); });
+            });
+        if (*id == 0) return TransferOutcome{false, DownloadErrorKind::Network, "the web transport has stopped"};
+        active_.emplace(*id, Active{std::move(transfer), owner, std::move(claim)});
         return std::nullopt;
     }
 
+    // The transfers end on the transport thread a little later: until they have, their partial files
+    // stay claimed, so no other download writes to them meanwhile.
     void StopTransfersOf(TransferJob* owner) {
-        for (auto it = active_.begin(); it != active_.end();) {
-            if (it->second.owner == owner) {
-                curl_multi_remove_handle(multi_, it->first);
-                it = active_.erase(it);
-            } else {
-                ++it;
-            }
+        for (auto& [id, active] : active_) {
+            if (active.owner != owner) continue;
+            active.owner = nullptr;
+            Engine::WebTransport::Abort(id);
         }
     }
 
@@ -99,52 +166,19 @@ public:
 
 private:
     struct Active {
-        std::unique_ptr<HttpTransfer> transfer;
-        TransferJob* owner;
+        std::shared_ptr<HttpTransfer> transfer;
+        TransferJob* owner; // null once stopped
+        std::string claim;
     };
 
     void Loop() {
-        while (true) {
-            {
-                std::unique_lock lock(mutex_);
-                if (jobs_.empty() && active_.empty()) wake_.wait(lock, [this] { return !commands_.empty(); });
-                auto commands = std::move(commands_);
-                commands_.clear();
-                lock.unlock();
-                for (auto& command : commands)
-                    command(*this);
-            }
+        while (!stopping_) {
+            for (auto& command : inbox_->Take(jobs_.empty() ? -1 : kDuePollMs))
+                command(*this);
             if (stopping_) return;
-
             for (size_t i = 0; i < jobs_.size(); ++i)
                 jobs_[i]->Pump(*this, Now());
-            int running = 0;
-            curl_multi_perform(multi_, &running);
-            bool progressed = false;
-            int queued = 0;
-            while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
-                if (message->msg != CURLMSG_DONE) continue;
-                Finish(message->easy_handle, message->data.result);
-                progressed = true;
-            }
-            double now = Now();
-            std::vector<CURL*> stalled;
-            for (auto& [handle, active] : active_)
-                if (active.transfer->Stalled(now)) stalled.push_back(handle);
-            for (CURL* handle : stalled) {
-                // An earlier time-out may have ended the whole download and its other transfers with it.
-                auto it = active_.find(handle);
-                if (it == active_.end()) continue;
-                it->second.transfer->Abort({false, DownloadErrorKind::Network, "timed out waiting for data"});
-                Finish(handle, CURLE_OPERATION_TIMEDOUT);
-                progressed = true;
-            }
-            // Transfers held back by a rate cap go on as their bucket refills; the poll's bound below is
-            // the cap's time step.
-            for (auto& [handle, active] : active_)
-                active.transfer->ResumeIfAllowed(now);
             std::erase_if(jobs_, [](const auto& job) { return job->finished; });
-            if (!progressed) curl_multi_poll(multi_, nullptr, 0, 20, nullptr);
         }
     }
 
@@ -164,24 +198,23 @@ private:
         }
     }
 
-    void Finish(CURL* handle, CURLcode code) {
-        auto it = active_.find(handle);
+    void Finished(uint64_t id, const Engine::WebTransferOutcome& answer) {
+        auto it = active_.find(id);
         if (it == active_.end()) return;
-        curl_multi_remove_handle(multi_, handle);
         Active active = std::move(it->second);
         active_.erase(it);
-        TransferOutcome outcome = active.transfer->Finish(code);
-        active.owner->OnTransferDone(*this, active.transfer.get(), std::move(outcome), Now());
+        TransferOutcome outcome = active.transfer->Finish(answer);
+        if (active.owner)
+            active.owner->OnTransferDone(*this, active.transfer.get(), std::move(outcome), Now());
+        else if (!active.claim.empty())
+            Release(active.claim);
     }
 
-    CURLM* multi_;
+    std::shared_ptr<Inbox> inbox_;
     std::thread thread_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::vector<std::function<void(Impl&)>> commands_;
     bool stopping_ = false;
     std::vector<std::shared_ptr<TransferJob>> jobs_;
-    std::unordered_map<CURL*, Active> active_;
+    std::unordered_map<uint64_t, Active> active_;
     std::unordered_set<std::string> claimed_;
 
     struct Verification {
@@ -200,24 +233,20 @@ namespace {
 class FetchJob final : public TransferJob {
 public:
     FetchJob(FetchRequest request, std::function<void(FetchResult)> done)
-        : request_(std::move(request)), done_(std::move(done)) {
-        std::vector<std::string> unique;
-        for (auto& url : request_.urls)
-            if (std::find(unique.begin(), unique.end(), url) == unique.end()) unique.push_back(url);
-        request_.urls = std::move(unique);
-    }
+        : request_(std::move(request)), done_(std::move(done)) {}
 
     void Pump(TransferWorker::Impl& worker, double) override {
         if (finished || running_) return;
-        if (next_ >= request_.urls.size()) {
-            Conclude({false, DownloadErrorKind::Network, "no address to fetch from", {}});
+        if (next_ >= request_.roots.Count()) {
+            Conclude(request_.roots.Empty() ? FetchResult{false, DownloadErrorKind::Network,
+                                                          "no address to fetch from", {}}
+                                            : std::move(last_));
             return;
         }
-        auto transfer =
-            std::make_unique<MemoryTransfer>(request_.urls[next_++], request_.timeout, request_.maxBytes);
+        auto transfer = std::make_shared<MemoryTransfer>(request_.roots.Address(request_.fileName, next_++),
+                                                         request_.timeout, request_.maxBytes);
         if (auto failed = worker.Start(std::move(transfer), this)) {
             last_ = {false, failed->kind, failed->error, {}};
-            if (next_ >= request_.urls.size()) Conclude(std::move(last_));
             return;
         }
         running_ = true;
@@ -231,7 +260,6 @@ public:
             return;
         }
         last_ = {false, outcome.kind, std::move(outcome.error), {}};
-        if (next_ >= request_.urls.size()) Conclude(std::move(last_));
     }
 
 private:
@@ -258,19 +286,18 @@ public:
             totalBytes_ += static_cast<int64_t>(request_.files[i].FetchSize());
         }
         reportStep_ = std::max<int64_t>(64 * 1024, totalBytes_ / 200);
-        bucket_.SetRate(request_.maxBytesPerSecond, Now());
+        pacer_->SetRate(request_.maxBytesPerSecond, Now());
     }
 
+    // The running transfers give their claims back as they end; the verifying files as they are done.
     void Cancel(TransferWorker::Impl& worker) {
         if (finished) return;
         finished = true;
-        for (auto& [transfer, index] : running_)
-            worker.Release(ClaimKey(index));
         worker.StopTransfersOf(this);
         running_.clear();
     }
 
-    void SetMaxRate(int64_t bytesPerSecond) { bucket_.SetRate(bytesPerSecond, Now()); }
+    void SetMaxRate(int64_t bytesPerSecond) { pacer_->SetRate(bytesPerSecond, Now()); }
 
     void Pump(TransferWorker::Impl& worker, double now) override {
         while (!finished && running_.size() < static_cast<size_t>(std::max(1, request_.maxConcurrency))) {
@@ -301,7 +328,20 @@ public:
         VerifyAndStore(worker, index, transfer->Url());
     }
 
+    // Bytes arrived on the transport thread since the last report; at least a step of them asks for one.
+    void ReportStreamed() {
+        if (finished) return;
+        if (CurrentBytes() - reportedBytes_ >= reportStep_) Report();
+    }
+
 private:
+    struct Task {
+        int attempts = 0;
+        double notBefore = 0;
+        // While the file streams and is verified: what it has received so far counts as progress.
+        std::shared_ptr<FileTransfer> transfer;
+    };
+
     // The download's slot is free for the next file while this one is hashed (and patched).
     void VerifyAndStore(TransferWorker::Impl& worker, size_t index, const std::string& url) {
         ++verifying_;
@@ -336,8 +376,7 @@ private:
         totalBytes_ += static_cast<int64_t>(file.bundle.fileSize);
         completedBytes_ += static_cast<int64_t>(file.delta->fileSize);
         file.delta.reset();
-        inFlightBytes_ -= static_cast<int64_t>(tasks_[index].received);
-        tasks_[index].received = 0;
+        tasks_[index].transfer.reset();
         listener_->OnDeltaFallback(file, reason);
         pending_.push_back(index);
         Report();
@@ -345,8 +384,7 @@ private:
 
     void Conclude(TransferWorker::Impl& worker, size_t index, const TransferOutcome& outcome, double now) {
         worker.Release(ClaimKey(index));
-        inFlightBytes_ -= static_cast<int64_t>(tasks_[index].received);
-        tasks_[index].received = 0;
+        tasks_[index].transfer.reset();
         if (outcome.ok) {
             const auto& bundle = request_.files[index].bundle;
             request_.cache->Add(bundle.fileHash, bundle.fileSize);
@@ -357,87 +395,87 @@ private:
         CheckFinished();
     }
 
-    struct Task {
-        int attempts = 0;
-        double notBefore = 0;
-        uint64_t received = 0;
-    };
-
     // The partial file a file's transfer writes: its delta's while it goes by delta.
     std::string ClaimKey(size_t index) const {
         const DownloadFile& file = request_.files[index];
+        return PathsOf(file).partial;
+    }
+
+    CacheFilePaths PathsOf(const DownloadFile& file) const {
         return CacheFilePaths::For(request_.cache->BundleFolder(),
-                                   file.delta ? file.delta->fileHash : file.bundle.fileHash)
-            .partial;
+                                   file.delta ? file.delta->fileHash : file.bundle.fileHash);
+    }
+
+    // The cache has the bundle already, or its stored file proves right on this first use (stored by a run
+    // that was stopped before it could record it); a wrong stored file is deleted.
+    bool AlreadyStored(const BundleInfo& bundle) const {
+        if (request_.cache->IsPresent(bundle.fileHash, bundle.fileSize)) return true;
+        const auto final = CacheFilePaths::For(request_.cache->BundleFolder(), bundle.fileHash).final;
+        std::error_code ec;
+        if (!std::filesystem::exists(final, ec)) return false;
+        auto hash = Sha256::OfFile(final);
+        if (hash && *hash == bundle.fileHash && std::filesystem::file_size(final, ec) == bundle.fileSize) {
+            request_.cache->Add(bundle.fileHash, bundle.fileSize);
+            return true;
+        }
+        std::filesystem::remove(final, ec);
+        return false;
     }
 
     void StartFile(TransferWorker::Impl& worker, size_t index, double now) {
         DownloadFile& file = request_.files[index];
-        const BundleInfo& bundle = file.bundle;
-        if (request_.cache->IsPresent(bundle.fileHash, bundle.fileSize)) {
-            Completed(index);
-            return;
-        }
-        auto paths = CacheFilePaths::For(request_.cache->BundleFolder(), bundle.fileHash);
-        std::error_code ec;
-        if (std::filesystem::exists(paths.final, ec)) {
-            // Stored by a run that was stopped before it could record it: verified on this first use.
-            auto hash = Sha256::OfFile(paths.final);
-            if (hash && *hash == bundle.fileHash &&
-                std::filesystem::file_size(paths.final, ec) == bundle.fileSize) {
-                request_.cache->Add(bundle.fileHash, bundle.fileSize);
-                Completed(index);
-                return;
-            }
-            std::filesystem::remove(paths.final, ec);
-        }
+        if (AlreadyStored(file.bundle)) return Completed(index);
         if (file.delta && !request_.cache->IsPresent(file.delta->baseHash, file.delta->baseSize)) {
             // The base left the cache after the downloader was made (found damaged, say).
-            FallBack(index, "the cache no longer holds the bundle the delta applies to");
-            return;
+            return FallBack(index, "the cache no longer holds the bundle the delta applies to");
         }
         if (!worker.Claim(ClaimKey(index))) {
             tasks_[index].notBefore = now + 0.05;
             pending_.push_back(index);
             return;
         }
-        std::string url;
-        uint64_t size = bundle.fileSize;
+        BundleInfo fetched = file.bundle;
         if (file.delta) {
-            url = file.deltaMainURL;
-            paths = CacheFilePaths::For(request_.cache->BundleFolder(), file.delta->fileHash);
-            size = file.delta->fileSize;
-        } else {
-            url = tasks_[index].attempts % 2 == 1 && !file.fallbackURL.empty() ? file.fallbackURL : file.mainURL;
+            fetched.fileName = file.delta->fileName;
+            fetched.fileSize = file.delta->fileSize;
+            fetched.fileHash = file.delta->fileHash;
         }
-        if (PartialIsComplete(paths, size)) {
+        const std::string url = request_.roots.Address(fetched.fileName, tasks_[index].attempts);
+        const CacheFilePaths paths = PathsOf(file);
+        if (PartialIsComplete(paths, fetched.fileSize)) {
             // An earlier attempt or run received it all; a mismatch deletes it and the retry fetches anew.
             VerifyAndStore(worker, index, url);
             return;
         }
-        BundleInfo fetched = bundle;
-        if (file.delta) {
-            fetched.fileSize = file.delta->fileSize;
-            fetched.fileHash = file.delta->fileHash;
-        }
-        auto transfer =
-            std::make_unique<FileTransfer>(url, request_.timeout, fetched, paths,
-                                           [this, index](uint64_t received) { OnBytes(index, received); });
-        transfer->PaceWith(&bucket_);
-        HttpTransfer* key = transfer.get();
-        running_.emplace(key, index);
-        if (auto failed = worker.Start(std::move(transfer), this)) {
-            running_.erase(key);
-            worker.Release(paths.partial);
-            if (file.delta) return FallBack(index, failed->error);
+        Send(worker, index, std::make_shared<FileTransfer>(url, request_.timeout, fetched, paths, ProgressHook(worker)),
+             now);
+    }
+
+    void Send(TransferWorker::Impl& worker, size_t index, std::shared_ptr<FileTransfer> transfer, double now) {
+        tasks_[index].transfer = transfer;
+        running_.emplace(transfer.get(), index);
+        if (auto failed = worker.Start(transfer, this, pacer_, ClaimKey(index))) {
+            running_.erase(transfer.get());
+            tasks_[index].transfer.reset();
+            worker.Release(ClaimKey(index));
+            if (request_.files[index].delta) return FallBack(index, failed->error);
             Failed(worker, index, *failed, now);
         }
     }
 
-    void OnBytes(size_t index, uint64_t received) {
-        inFlightBytes_ += static_cast<int64_t>(received) - static_cast<int64_t>(tasks_[index].received);
-        tasks_[index].received = received;
-        if (CurrentBytes() - reportedBytes_ >= reportStep_) Report();
+    // Counts streamed bytes on the transport thread and asks the worker for a report every step.
+    std::function<void(uint64_t)> ProgressHook(TransferWorker::Impl& worker) {
+        auto self = std::static_pointer_cast<DownloadJob>(shared_from_this());
+        return [inbox = worker.InboxRef(), job = std::weak_ptr<DownloadJob>(self), unreported = unreported_,
+                step = reportStep_](uint64_t added) {
+            const auto now = unreported->fetch_add(static_cast<int64_t>(added)) + static_cast<int64_t>(added);
+            if (now < step) return;
+            unreported->store(0);
+            if (auto box = inbox.lock())
+                box->Push([job](TransferWorker::Impl&) {
+                    if (auto live = job.lock()) live->ReportStreamed();
+                });
+        };
     }
 
     void Completed(size_t index) {
@@ -465,7 +503,12 @@ private:
         listener_->OnFinished(true, {});
     }
 
-    int64_t CurrentBytes() const { return completedBytes_ + inFlightBytes_; }
+    int64_t CurrentBytes() const {
+        int64_t bytes = completedBytes_;
+        for (const auto& task : tasks_)
+            if (task.transfer) bytes += static_cast<int64_t>(task.transfer->Received());
+        return bytes;
+    }
 
     void Report() {
         reportedBytes_ = CurrentBytes();
@@ -481,11 +524,10 @@ private:
     int32_t completedFiles_ = 0;
     int64_t totalBytes_ = 0;
     int64_t completedBytes_ = 0;
-    int64_t inFlightBytes_ = 0;
     int64_t reportedBytes_ = 0;
     int64_t reportStep_;
-    // One cap over all of this download's transfers.
-    TokenBucket bucket_;
+    std::shared_ptr<std::atomic<int64_t>> unreported_ = std::make_shared<std::atomic<int64_t>>(0);
+    std::shared_ptr<RatePacer> pacer_ = std::make_shared<RatePacer>();
 };
 
 TransferWorker& TransferWorker::Shared() {
@@ -493,10 +535,7 @@ TransferWorker& TransferWorker::Shared() {
     return worker;
 }
 
-TransferWorker::TransferWorker() {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    impl_ = std::make_unique<Impl>();
-}
+TransferWorker::TransferWorker() : impl_(std::make_unique<Impl>()) {}
 
 TransferWorker::~TransferWorker() = default;
 

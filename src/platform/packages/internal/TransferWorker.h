@@ -1,8 +1,9 @@
 #pragma once
-// PackSys's download thread: libcurl's multi interface driving every transfer of the process, with the
-// scheduling of downloads (concurrency limit, retries with back-off, time-outs) done there too, so the
-// throughput does not depend on the frame rate. Results are handed to callbacks on the worker thread;
-// the callers post them to the main thread. Time-outs and back-offs follow the engine's clock.
+// PackSys's download policy, on its own thread over the engine's web transport: how many files go at
+// once, which content root each attempt goes to, retries with back-off, resuming, verifying off the
+// transport thread and storing. None of it waits for a frame, so the throughput does not depend on the
+// frame rate. Results are handed to callbacks on the worker thread; the callers post them to the main
+// thread. Stall time-outs and back-offs follow the engine's clock.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/packages/internal/CacheIndex.h"
+#include "platform/packages/ContentRoots.h"
 #include "platform/packages/DownloadRecords.h"
 #include "platform/packages/PackageManifest.h"
 
@@ -24,21 +26,18 @@ struct FetchResult {
 };
 
 struct FetchRequest {
-    // Tried in order until one answers; duplicates are tried once.
-    std::vector<std::string> urls;
+    // Each root is tried once, in order, until one answers.
+    ContentRoots roots;
+    std::string fileName;
     double timeout = 60;
     size_t maxBytes = 1 << 20;
 };
 
 struct DownloadFile {
     BundleInfo bundle;
-    std::string mainURL;
-    std::string fallbackURL;
     // Fetched instead of the bundle while the cache holds its base; any failure on that road falls back
     // to the whole bundle, once.
     std::optional<DeltaInfo> delta;
-    std::string deltaMainURL;
-    std::string deltaFallbackURL;
 
     // The bytes this file is expected to fetch.
     uint64_t FetchSize() const { return delta ? delta->fileSize : bundle.fileSize; }
@@ -46,6 +45,8 @@ struct DownloadFile {
 
 struct DownloadRequest {
     std::vector<DownloadFile> files;
+    // A file's attempt n goes to root n (see ContentRoots).
+    ContentRoots roots;
     int maxConcurrency = 10;
     int retryCount = 3;
     double timeout = 60;
@@ -82,7 +83,7 @@ public:
     // Back-off before retry `attempt` (1-based), in seconds.
     static double RetryDelay(int attempt);
 
-    class Impl; // the thread and its libcurl multi handle
+    class Impl; // the policy thread and the verifier
 
 private:
     TransferWorker();

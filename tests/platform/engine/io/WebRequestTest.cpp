@@ -156,6 +156,43 @@ INSTANTIATE_TEST_SUITE_P(
                                 WebRequestResult::ConnectionError, 302, "Unsupported protocol"}),
     [](const auto& param) { return std::string(param.param.name); });
 
+struct EncodingCase {
+    const char* name;
+    const char* askFor; // the request's own Accept-Encoding; null: none of its own
+    const char* answered;
+    const char* error;  // empty: the answer is taken
+};
+
+class WebRequestEncoding : public WebRequestTest, public testing::WithParamInterface<EncodingCase> {};
+
+TEST_P(WebRequestEncoding, AsksForIdentityAndRefusesWhatItDidNotAskFor) {
+    const EncodingCase& c = GetParam();
+    LocalHttpServer server;
+    server.On("/lookup", Answer{.body = "{\"cdn\":\"x\"}", .headers = {{"Content-Encoding", c.answered}}});
+    auto request = WebRequest::Get(server.Url("/lookup"));
+    if (c.askFor) request->SetRequestHeader("Accept-Encoding", c.askFor);
+    Send(request);
+    ASSERT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(server.Requests()[0].Header("Accept-Encoding"), c.askFor ? c.askFor : "identity");
+    EXPECT_EQ(request->error(), c.error);
+    if (*c.error) {
+        EXPECT_EQ(request->result(), WebRequestResult::ConnectionError);
+        EXPECT_EQ(request->downloadHandler().text(), "");
+    } else {
+        EXPECT_EQ(request->result(), WebRequestResult::Success);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encodings, WebRequestEncoding,
+    testing::Values(
+        EncodingCase{"UnaskedGzip", nullptr, "gzip", "Response has Content-Encoding gzip, which was not asked for"},
+        EncodingCase{"UnaskedList", nullptr, "identity, br", "Response has Content-Encoding identity, br, which was not asked for"},
+        EncodingCase{"Identity", nullptr, "identity", ""},
+        EncodingCase{"AskedGzip", "gzip;q=1.0, identity", "GZIP", ""},
+        EncodingCase{"AskedOtherThanSent", "br", "gzip", "Response has Content-Encoding gzip, which was not asked for"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
 TEST_F(WebRequestTest, AnErrorAnswerKeepsItsBody) {
     LocalHttpServer server;
     server.On("/missing", Answer{.status = 404, .body = "no such file"});
