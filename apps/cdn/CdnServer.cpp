@@ -10,6 +10,7 @@
 #include "StaticFiles.h"
 
 #include "platform/base/Errors.h"
+#include "platform/json/Json.h"
 
 namespace {
 
@@ -106,7 +107,12 @@ bool CdnServer::Bind() {
     {
         std::ifstream kept(settings_.crashLog, std::ios::binary);
         for (std::string line; std::getline(kept, line);) {
-            const auto report = nlohmann::json::parse(line, nullptr, false);
+            Json::Value report;
+            try {
+                report = Json::Parse(line);
+            } catch (const Base::FormatException&) {
+                continue; // a damaged line names no report
+            }
             if (report.is_object() && report.contains("reportId") && report["reportId"].is_string())
                 reportIds_.insert(report["reportId"].get<std::string>());
         }

@@ -8,6 +8,7 @@
 
 #include "platform/base/Errors.h"
 #include "platform/base/Utf16.h"
+#include "platform/json/Json.h"
 #include "platform/packages/PathRules.h"
 
 namespace {
@@ -109,10 +110,10 @@ bool BundleRule::Matches(const std::string& address) const {
 }
 
 PackageDescription PackageDescription::Parse(const std::string& json) {
-    Json root;
+    nlohmann::json root;
     try {
-        root = Json::parse(json);
-    } catch (const Json::exception& e) { // also a number past the double range (out_of_range)
+        root = ::Json::Parse(json);
+    } catch (const Base::FormatException& e) {
         Fail(e.what());
     }
     if (!root.is_object()) Fail("must be a JSON object");
@@ -131,7 +132,7 @@ PackageDescription PackageDescription::Parse(const std::string& json) {
     description.codeImages = Texts(root, "codeImages", "", false);
     for (const auto& code : description.codeImages)
         CheckAddress(code, " in \"codeImages\"");
-    const Json* bundles = Member(root, "bundles", Json::value_t::array, "an array", "", true);
+    const nlohmann::json* bundles = Member(root, "bundles", nlohmann::json::value_t::array, "an array", "", true);
     for (std::size_t i = 0; i < bundles->size(); ++i)
         description.bundles.push_back(ParseBundle((*bundles)[i], i));
     if (description.bundles.empty()) Fail("\"bundles\" lists no bundle");

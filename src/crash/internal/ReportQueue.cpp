@@ -15,6 +15,9 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/base/Errors.h"
+#include "platform/json/Json.h"
+
 namespace CrashInternal {
 
 namespace {
@@ -62,6 +65,15 @@ void Remove(const std::vector<std::filesystem::path>& files) {
     }
 }
 
+// A stored text that is not JSON reads as null, so its file is treated as corrupt.
+Json::Value ParseStored(std::string_view text) {
+    try {
+        return Json::Parse(text);
+    } catch (const Base::FormatException&) {
+        return nullptr;
+    }
+}
+
 template <class Json>
 std::int64_t Member(const Json& json, const char* name) {
     const auto it = json.find(name);
@@ -97,8 +109,8 @@ bool ReportQueue::Full(std::size_t reports, std::size_t bytes) const {
 
 bool ReportQueue::Merge(Entry& into, const std::string& text, std::int64_t count, std::int64_t carriedReports,
                         std::int64_t frequency, Dropped& dropped) {
-    auto merged = nlohmann::ordered_json::parse(into.text, nullptr, false);
-    const auto from = nlohmann::ordered_json::parse(text, nullptr, false);
+    auto merged = ParseStored(into.text);
+    const auto from = ParseStored(text);
     if (!merged.is_object() || !from.is_object()) return false;
     // `count` is a 32-bit number: what does not fit is lost, and counted so.
     const std::int64_t sum = Member(merged, "count") + Member(from, "count");
@@ -109,7 +121,7 @@ bool ReportQueue::Merge(Entry& into, const std::string& text, std::int64_t count
     const std::int64_t droppedCount = Member(merged, "droppedCount") + Member(from, "droppedCount");
     const std::int64_t droppedReports = Member(merged, "droppedReports") + Member(from, "droppedReports");
     // The members keep their order: the optional ones are written again behind the seven.
-    nlohmann::ordered_json tail = nlohmann::ordered_json::object();
+    Json::Value tail = Json::Value::object();
     for (const char* name : {"nativeCrash", "reportId", "frames"})
         if (const auto it = merged.find(name); it != merged.end()) {
             tail[name] = *it;
@@ -127,7 +139,7 @@ bool ReportQueue::Merge(Entry& into, const std::string& text, std::int64_t count
         if (tail.contains(name)) merged[name] = tail[name];
 
     bytes_ -= into.text.size();
-    into.text = merged.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    into.text = Json::Write(merged);
     bytes_ += into.text.size();
     into.count += count - (sum - kept);
     into.carriedReports += carriedReports;
@@ -349,7 +361,7 @@ Dropped ReportQueue::Restore(std::vector<NewReport> crashReports) {
         std::uint64_t id = 0;
         const auto stem = file->stem().string();
         const auto text = ReadText(*file, kMaxBytes);
-        const auto json = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
+        const auto json = text ? ParseStored(*text) : Json::Value();
         const auto [end, error] = std::from_chars(stem.data(), stem.data() + stem.size(), id, 16);
         if (error != std::errc() || end != stem.data() + stem.size() || !json.is_object()) {
             std::filesystem::remove(*file, ec);
@@ -373,7 +385,7 @@ Dropped ReportQueue::Restore(std::vector<NewReport> crashReports) {
     }
 
     if (const auto text = ReadText(DroppedFile(), 4096)) {
-        const auto json = nlohmann::json::parse(*text, nullptr, false);
+        const auto json = ParseStored(*text);
         if (json.is_object()) dropped += Dropped{Member(json, "droppedCount"), Member(json, "droppedReports")};
     }
 

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <tuple>
+#include <utility>
 
 #include <rapidjson/error/en.h>
 #include <rapidjson/memorystream.h>
@@ -14,6 +16,7 @@
 #include "platform/base/Format.h"
 #include "platform/base/Utf8.h"
 #include "platform/base/Utf8Cut.h"
+#include "platform/json/internal/DocumentArena.h"
 
 namespace Json {
 
@@ -99,12 +102,18 @@ Value Build(std::string_view text) {
     // Ill-formed UTF-8 is an error inside a string and outside one; checked over the whole text at once,
     // which is far quicker than the reader's check of each character.
     if (!Base::IsValidUtf8(text)) RefuseNamed(text, 0, "ill-formed UTF-8");
-    DocumentBuilder builder;
-    rapidjson::Reader reader;
-    rapidjson::MemoryStream stream(text.data(), text.size());
-    const rapidjson::ParseResult result = reader.Parse<rapidjson::kParseNumbersAsStringsFlag>(stream, builder);
-    if (!result.IsError()) return builder.Take();
-    if (builder.TooDeep())
+    rapidjson::ParseResult result;
+    bool tooDeep = false;
+    {
+        const DocumentArena arena(text.size());
+        DocumentBuilder builder;
+        rapidjson::Reader reader;
+        rapidjson::MemoryStream stream(text.data(), text.size());
+        result = reader.Parse<rapidjson::kParseNumbersAsStringsFlag>(stream, builder);
+        if (!result.IsError()) return builder.Take();
+        tooDeep = builder.TooDeep();
+    }
+    if (tooDeep)
         Refuse(text, result.Offset(), Base::Format("nested deeper than {} levels", DocumentBuilder::MaxDepth));
     RefuseNamed(text, result.Offset(), rapidjson::GetParseError_En(result.Code()));
 }
@@ -114,6 +123,17 @@ Value Build(std::string_view text) {
 // rounded double; below the double's range the nearest value, above it the build stops.
 bool DocumentBuilder::RawNumber(const char* text, std::size_t length, bool) {
     const char* end = text + length;
+    // Up to 18 digits always fit; the reader has checked the number's form.
+    const bool negative = *text == '-';
+    if (end - text - negative <= 18) {
+        std::uint64_t digits = 0;
+        const char* c = text + negative;
+        for (; c != end && *c >= '0' && *c <= '9'; ++c)
+            digits = digits * 10 + static_cast<std::uint64_t>(*c - '0');
+        if (c == end)
+            return negative ? Put(Value(-static_cast<Value::number_integer_t>(digits)))
+                            : Put(Value(static_cast<Value::number_unsigned_t>(digits)));
+    }
     if (std::none_of(text, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; })) {
         if (*text == '-') {
             std::int64_t value = 0;
@@ -189,22 +209,29 @@ bool DocumentBuilder::EndObject(std::size_t count) {
     members.reserve(count);
     std::optional<MemberIndex> index;
     if (count >= IndexFrom) index.emplace();
+    // In small objects a name whose bit (of its length and first byte) is new cannot be a repeat.
+    std::uint64_t seen = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        std::string& name = keys_[firstKey + i];
+        const std::string_view name = NameOf(keys_[firstKey + i]);
         Value& value = values_[firstValue + i];
         std::optional<std::size_t> found;
         if (index) {
             found = index->FindOrAdd(members, name, members.size());
         } else {
-            for (std::size_t m = 0; m < members.size() && !found; ++m)
+            const std::uint64_t bit = std::uint64_t{1}
+                                      << ((name.size() * 7 + (name.empty() ? 0 : static_cast<unsigned char>(name[0]))) & 63);
+            for (std::size_t m = 0; (seen & bit) && m < members.size() && !found; ++m)
                 if (members[m].first == name) found = m;
+            seen |= bit;
         }
         if (found)
             members[*found].second = std::move(value);
         else
-            members.emplace_back(std::move(name), std::move(value));
+            members.emplace_back(std::piecewise_construct, std::forward_as_tuple(name),
+                                 std::forward_as_tuple(std::move(value)));
     }
     values_.resize(firstValue);
+    if (count) keyBytes_.resize(keys_[firstKey].offset);
     keys_.resize(firstKey);
     values_.push_back(std::move(object));
     return true;

@@ -54,9 +54,10 @@ public:
     bool Uint64(std::uint64_t) { return false; }
     bool Double(double) { return false; }
     bool RawNumber(const char* text, std::size_t length, bool);
-    bool String(const char* text, std::size_t length, bool) { return Put(Value(std::string(text, length))); }
+    bool String(const char* text, std::size_t length, bool) { return Put(Value(std::string_view(text, length))); }
     bool Key(const char* text, std::size_t length, bool) {
-        keys_.emplace_back(text, length);
+        keys_.push_back({keyBytes_.size(), length});
+        keyBytes_.append(text, length);
         return true;
     }
     bool StartObject() { return Open(); }
@@ -71,9 +72,17 @@ private:
     }
     bool Open();
 
-    // Values of the open containers, in document order; an object's names wait in keys_.
+    struct PendingName {
+        std::size_t offset;
+        std::size_t length;
+    };
+    std::string_view NameOf(const PendingName& key) const { return {keyBytes_.data() + key.offset, key.length}; }
+
+    // Values of the open containers, in document order; an object's names wait in keys_, their bytes
+    // one after the other in keyBytes_.
     std::vector<Value> values_;
-    std::vector<std::string> keys_;
+    std::vector<PendingName> keys_;
+    std::string keyBytes_;
     std::size_t depth_ = 0;
     bool tooDeep_ = false;
 };
