@@ -15,6 +15,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/async/MainThread.h"
+
 namespace CrashInternal {
 
 namespace {
@@ -399,6 +401,7 @@ void ReportQueue::KeepDropped(const Dropped& dropped) {
 }
 
 std::optional<ReportQueue::Upload> ReportQueue::TakeNext(double now, bool haveAddress) {
+    KX_ASSERT_MAIN_THREAD();
     std::filesystem::path discarded;
     {
         std::lock_guard lock(mutex_);
@@ -423,6 +426,7 @@ std::optional<ReportQueue::Upload> ReportQueue::TakeNext(double now, bool haveAd
 }
 
 void ReportQueue::Finish(std::uint64_t id, UploadOutcome outcome, double now) {
+    KX_ASSERT_MAIN_THREAD();
     std::filesystem::path done;
     {
         std::lock_guard lock(mutex_);
