@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/base/Errors.h"
+#include "platform/engine/async/MainThread.h"
 #include "platform/json/Json.h"
 
 namespace CrashInternal {
@@ -411,6 +412,7 @@ void ReportQueue::KeepDropped(const Dropped& dropped) {
 }
 
 std::optional<ReportQueue::Upload> ReportQueue::TakeNext(double now, bool haveAddress) {
+    KX_ASSERT_MAIN_THREAD();
     std::filesystem::path discarded;
     {
         std::lock_guard lock(mutex_);
@@ -435,6 +437,7 @@ std::optional<ReportQueue::Upload> ReportQueue::TakeNext(double now, bool haveAd
 }
 
 void ReportQueue::Finish(std::uint64_t id, UploadOutcome outcome, double now) {
+    KX_ASSERT_MAIN_THREAD();
     std::filesystem::path done;
     {
         std::lock_guard lock(mutex_);

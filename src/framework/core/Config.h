@@ -20,6 +20,7 @@
 #include "framework/core/OrderedMap.h"
 #include "platform/base/Errors.h"
 #include "platform/base/Export.h"
+#include "platform/engine/async/MainThread.h"
 #include "platform/nrbf/Deserializer.h"
 #include "platform/nrbf/Record.h"
 #include "platform/nrbf/Registry.h"
@@ -63,6 +64,7 @@ public:
         : binaryFormatter(registry, settings) {}
 
     void Deserialize(std::vector<std::uint8_t> bytes, bool isLazy = false) override {
+        KX_ASSERT_MAIN_THREAD();
         lazy = isLazy;
         if (lazy)
             DeserializeNewLazy(std::move(bytes));
@@ -83,6 +85,7 @@ public:
     // The record of the key; none when the key holds none or an object that is not a T. A key the table
     // does not have is also none, with a warning line.
     std::shared_ptr<T> GetConfig(std::int32_t key) {
+        KX_ASSERT_MAIN_THREAD();
         if (!values) ConfigDetail::NoMap();
         if (const auto* stored = values->Find(key)) return std::dynamic_pointer_cast<T>(*stored);
         if (lazy) {
@@ -95,6 +98,7 @@ public:
 
     // The keys of the records decoded at the first call, in table order; never refreshed.
     const std::vector<std::int32_t>& GetAllKeys() {
+        KX_ASSERT_MAIN_THREAD();
         if (!keys) {
             if (!values) ConfigDetail::NoMap();
             keys = values->Keys();

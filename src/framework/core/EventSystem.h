@@ -10,6 +10,7 @@
 
 #include "framework/core/EventBase.h"
 #include "platform/base/Export.h"
+#include "platform/engine/async/MainThread.h"
 
 namespace KX {
 
@@ -25,17 +26,22 @@ public:
     const std::string& name() const noexcept { return name_; }
 
     void AddListener(std::int32_t eventType, const Callback& callBack) {
+        KX_ASSERT_MAIN_THREAD();
         auto& entry = dicEvents[eventType];
         if (!entry) entry = std::make_unique<Entry>();
         entry->AddListener(callBack);
     }
     void RemoveListener(std::int32_t eventType, const Callback& callBack) {
+        KX_ASSERT_MAIN_THREAD();
         const auto it = dicEvents.find(eventType);
         if (it == dicEvents.end()) return;
         it->second->RemoveListener(callBack);
         if (it->second->EventCount() == 0) dicEvents.erase(it);
     }
-    void RemoveAllListener() { dicEvents.clear(); }
+    void RemoveAllListener() {
+        KX_ASSERT_MAIN_THREAD();
+        dicEvents.clear();
+    }
     std::size_t EventTypeCount() const noexcept { return dicEvents.size(); }
 
 protected:
@@ -44,6 +50,7 @@ protected:
     // Invoking reads the entry's list once and touches the entry no more, so a listener may remove the
     // last listener of the id being raised (and with it the entry) safely.
     const Entry* Find(std::int32_t eventType) const {
+        KX_ASSERT_MAIN_THREAD();
         const auto it = dicEvents.find(eventType);
         return it == dicEvents.end() ? nullptr : it->second.get();
     }

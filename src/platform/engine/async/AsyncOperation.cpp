@@ -1,5 +1,7 @@
 #include "platform/engine/async/AsyncOperation.h"
 
+#include "platform/engine/async/MainThread.h"
+
 namespace Engine {
 
 void AsyncOperation::OnCompleted(std::function<void()> callback) {
@@ -11,6 +13,7 @@ void AsyncOperation::OnCompleted(std::function<void()> callback) {
 }
 
 void AsyncOperation::Complete() {
+    KX_ASSERT_MAIN_THREAD();
     if (done_) return;
     done_ = true;
     auto callbacks = std::move(callbacks_);

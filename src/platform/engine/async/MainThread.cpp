@@ -7,7 +7,14 @@ namespace Engine {
 namespace {
 std::mutex gMutex;
 std::vector<std::function<void()>> gPosted;
-std::atomic<std::thread::id> gMainThread{std::this_thread::get_id()};
+
+// Made on first use, so a check during another unit's static initialisation finds it; until a frame loop
+// binds its own thread, the main thread is the one that initialised the program.
+std::atomic<std::thread::id>& MainThreadId() {
+    static std::atomic<std::thread::id> id{std::this_thread::get_id()};
+    return id;
+}
+[[maybe_unused]] const bool gMainThreadKnown = (MainThreadId(), true);
 } // namespace
 
 void MainThread::Post(std::function<void()> work) {
@@ -16,11 +23,11 @@ void MainThread::Post(std::function<void()> work) {
 }
 
 bool MainThread::IsCurrent() {
-    return std::this_thread::get_id() == gMainThread.load();
+    return std::this_thread::get_id() == MainThreadId().load();
 }
 
 void MainThread::BindToCurrentThread() {
-    gMainThread.store(std::this_thread::get_id());
+    MainThreadId().store(std::this_thread::get_id());
 }
 
 void MainThread::RunPosted() {

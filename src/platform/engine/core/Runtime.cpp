@@ -70,6 +70,7 @@ void Runtime::LogEscaped(std::exception_ptr error) noexcept {
 }
 
 void Runtime::Step(float frameTime) {
+    KX_ASSERT_MAIN_THREAD();
     Time::BeginFrame(frameTime);
     RunHooks(FramePhase::Input);
     RunStarts();
@@ -115,6 +116,7 @@ void Runtime::RunFixedSteps() {
 }
 
 void Runtime::SetApplicationFocus(bool focused) {
+    KX_ASSERT_MAIN_THREAD();
     if (focused == focused_) return;
     focused_ = focused;
     std::vector<Behaviour*> all;
@@ -133,6 +135,7 @@ void Runtime::CollectBehaviours(std::vector<Behaviour*>& out) {
 }
 
 void Runtime::AddFrameHook(FramePhase phase, const Base::Delegate<void()>& hook) {
+    KX_ASSERT_MAIN_THREAD();
     auto& list = hooks_[phase];
     auto next = list ? std::make_shared<std::vector<Base::Delegate<void()>>>(*list)
                      : std::make_shared<std::vector<Base::Delegate<void()>>>();
@@ -142,6 +145,7 @@ void Runtime::AddFrameHook(FramePhase phase, const Base::Delegate<void()>& hook)
 }
 
 void Runtime::RemoveFrameHook(FramePhase phase, const Base::Delegate<void()>& hook) {
+    KX_ASSERT_MAIN_THREAD();
     auto& list = hooks_[phase];
     if (!list) return;
     auto next = std::make_shared<std::vector<Base::Delegate<void()>>>(*list);
@@ -158,10 +162,12 @@ void Runtime::RunHooks(FramePhase phase) {
 }
 
 void Runtime::QueueStart(Behaviour* behaviour) {
+    KX_ASSERT_MAIN_THREAD();
     pendingStarts_.emplace_back(behaviour);
 }
 
 void Runtime::QueueDestroy(Object* object) {
+    KX_ASSERT_MAIN_THREAD();
     pendingDestroys_.emplace_back(object);
 }
 
@@ -206,10 +212,12 @@ void Runtime::DestroyNow(Object* object) {
 }
 
 void Runtime::RegisterScene(std::string name, SceneManager::Builder builder) {
+    KX_ASSERT_MAIN_THREAD();
     builders_[std::move(name)] = std::move(builder);
 }
 
 void Runtime::LoadScene(const std::string& name) {
+    KX_ASSERT_MAIN_THREAD();
     if (!HasScene(name)) {
         Debug::LogError("Scene '" + name + "' couldn't be loaded because it has not been registered.");
         return;
@@ -229,6 +237,7 @@ void Runtime::SwitchScene(const std::string& name) {
 }
 
 void Runtime::MoveToPersistentScene(Object* object) {
+    KX_ASSERT_MAIN_THREAD();
     GameObject* go = dynamic_cast<GameObject*>(object);
     if (auto* component = dynamic_cast<Component*>(object)) go = component->gameObject();
     if (!go) return;

@@ -97,9 +97,12 @@ std::shared_ptr<WebRequest> WebRequest::GetTexture(std::string url) {
 
 WebRequest::WebRequest(Token, std::string url, std::string method, std::optional<std::string> body,
                        bool texture)
-    : url_(std::move(url)), method_(std::move(method)), body_(std::move(body)), texture_(texture) {}
+    : url_(std::move(url)), method_(std::move(method)), body_(std::move(body)), texture_(texture) {
+    KX_ASSERT_MAIN_THREAD();
+}
 
 WebRequest::~WebRequest() {
+    KX_ASSERT_MAIN_THREAD();
     if (sent_ && !isDone()) WebTransport::Abort(transfer_);
 }
 
@@ -145,6 +148,7 @@ std::optional<std::string> WebRequest::GetRequestHeader(const std::string& name)
 }
 
 std::shared_ptr<WebRequestAsyncOperation> WebRequest::SendWebRequest() {
+    KX_ASSERT_MAIN_THREAD();
     if (sent_) throw Base::InvalidOperationException("The request has already been sent");
     sent_ = true;
     auto operation = std::make_shared<WebRequestAsyncOperation>(shared_from_this());
@@ -183,6 +187,7 @@ std::shared_ptr<WebRequestAsyncOperation> WebRequest::SendWebRequest() {
 }
 
 void WebRequest::Abort() {
+    KX_ASSERT_MAIN_THREAD();
     if (!sent_ || isDone() || aborted_) return;
     aborted_ = true;
     WebTransport::Abort(transfer_);

@@ -6,12 +6,14 @@
 #include <utility>
 #include <vector>
 
+#include "platform/engine/async/MainThread.h"
 #include "platform/engine/core/Component.h"
 
 namespace Engine {
 
 template <class T> T* ComponentCast(Component* component) {
     static_assert(std::is_base_of_v<Component, T>);
+    KX_ASSERT_MAIN_THREAD();
     if (!component) return nullptr;
     static std::vector<std::pair<const std::type_info*, bool>> known;
     const std::type_info* type = &typeid(*component);
