@@ -75,11 +75,17 @@ TEST_F(LauncherScreenTest, WithoutNetworkTheLabelWaitsAndTheSpinnerTurns300Degre
 
 TEST_F(LauncherScreenTest, BackgroundIsInvisibleUntilItsPictureArrives) {
     ASSERT_TRUE(KXTest::WritePicture(streamingAssets() / "loading.jpg", KXTest::PictureFormat::Jpeg, 64, 36));
-    auto* launcher = WaitingLauncher();
+    Engine::Application::SetInternetReachability(NetworkReachability::NotReachable);
+    auto* launcher = LoadUpdateScene();
     const Engine::Color sceneColour = launcher->imgBG->color();
     EXPECT_EQ(launcher->imgBG->targetTexture(), nullptr);
     EXPECT_NE(sceneColour, Engine::Color(1, 1, 1, 1));
-    ASSERT_TRUE(PumpUntil([&] { return launcher->imgBG->targetTexture() != nullptr; }));
+    // The picture may arrive in any frame: until it does, every frame shows the scene colour.
+    ASSERT_TRUE(PumpUntil([&] {
+        if (launcher->imgBG->targetTexture()) return true;
+        EXPECT_EQ(launcher->imgBG->color(), sceneColour);
+        return false;
+    }));
     EXPECT_EQ(launcher->imgBG->targetTexture()->width(), 64);
     EXPECT_EQ(launcher->imgBG->color(), Engine::Color(1, 1, 1, 1));
 }
