@@ -14,6 +14,7 @@
 #include "platform/base/Errors.h"
 #include "platform/base/Format.h"
 #include "platform/base/Utf8.h"
+#include "platform/nrbf/ClassMemo.h"
 #include "platform/nrbf/Registry.h"
 #include "platform/nrbf/SystemClasses.h"
 #include "platform/nrbf/UnknownClassException.h"
@@ -117,6 +118,7 @@ struct Decoder::Impl {
     std::pmr::memory_resource& arena;
     const Settings& settings;
     const Registry* registry;
+    ClassMemo* memo;
     std::size_t valuesLeft;
     int depth = 0;
     const std::uint8_t* begin = nullptr;
@@ -133,12 +135,17 @@ struct Decoder::Impl {
         std::size_t offset;
         Value value;
     };
-    // Sorted by id when the payload ends; ids are checked for repeats then.
+    // Indexed by id, or sorted by it, when the payload ends; ids are checked for repeats then.
     std::pmr::vector<Registered> objects{&scratch};
+    std::pmr::vector<std::int64_t> byId{&scratch}; // id - lowestId -> index in objects, -1 for none
+    std::int64_t lowestId = 0;
     std::pmr::vector<Pending> pending{&scratch};
+    // The library ids the class record being read resolves, while a memo is kept.
+    std::pmr::vector<std::pair<std::int32_t, std::string_view>> classLibraries{&scratch};
+    bool trackLibraries = false;
 
-    Impl(std::span<const std::uint8_t> bytes, const Settings& s, const Registry* r, Payload& p)
-        : payload(p), arena(p.arena_), settings(s), registry(r), valuesLeft(s.maxValues) {
+    Impl(std::span<const std::uint8_t> bytes, const Settings& s, const Registry* r, ClassMemo* m, Payload& p)
+        : payload(p), arena(p.arena_), settings(s), registry(r), memo(m), valuesLeft(s.maxValues) {
         payload.registry_ = registry;
         // The payload keeps its own copy of the bytes: its strings are views into it.
         auto* copy = static_cast<std::uint8_t*>(arena.allocate(bytes.size() + 1, 1));
@@ -331,9 +338,37 @@ struct Decoder::Impl {
     void Register(std::int32_t id, Value value, std::size_t at) { objects.push_back({id, at, value}); }
 
     const Value* Object(std::int32_t id) const {
+        if (!byId.empty()) {
+            const std::int64_t slot = static_cast<std::int64_t>(id) - lowestId;
+            if (slot < 0 || slot >= static_cast<std::int64_t>(byId.size()) || byId[slot] < 0) return nullptr;
+            return &objects[static_cast<std::size_t>(byId[slot])].value;
+        }
         auto it = std::lower_bound(objects.begin(), objects.end(), id,
                                    [](const Registered& r, std::int32_t key) { return r.id < key; });
         return it != objects.end() && it->id == id ? &it->value : nullptr;
+    }
+
+    // Ids are mostly numbered from 1 without gaps: a table indexed by id then takes the place of sorting.
+    // False, with no table, for sparse ids or a repeated one (sorting then finds and reports it).
+    bool IndexDensely() {
+        if (objects.empty()) return false;
+        std::int64_t low = objects.front().id, high = low;
+        for (const auto& o : objects) {
+            low = std::min<std::int64_t>(low, o.id);
+            high = std::max<std::int64_t>(high, o.id);
+        }
+        if (high - low >= static_cast<std::int64_t>(objects.size()) * 2 + 16) return false;
+        byId.assign(static_cast<std::size_t>(high - low + 1), -1);
+        lowestId = low;
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            auto& slot = byId[static_cast<std::size_t>(objects[i].id - low)];
+            if (slot >= 0) {
+                byId.clear();
+                return false;
+            }
+            slot = static_cast<std::int64_t>(i);
+        }
+        return true;
     }
 
     struct Nested {
@@ -376,12 +411,14 @@ struct Decoder::Impl {
     }
 
     void Finish(std::int32_t rootId, std::size_t headerAt) {
-        std::sort(objects.begin(), objects.end(), [](const Registered& a, const Registered& b) {
-            return a.id != b.id ? a.id < b.id : a.offset < b.offset;
-        });
-        for (std::size_t i = 1; i < objects.size(); ++i)
-            if (objects[i].id == objects[i - 1].id)
-                Fail(objects[i].offset, Base::Format("object id {} used twice", objects[i].id));
+        if (!IndexDensely()) {
+            std::sort(objects.begin(), objects.end(), [](const Registered& a, const Registered& b) {
+                return a.id != b.id ? a.id < b.id : a.offset < b.offset;
+            });
+            for (std::size_t i = 1; i < objects.size(); ++i)
+                if (objects[i].id == objects[i - 1].id)
+                    Fail(objects[i].offset, Base::Format("object id {} used twice", objects[i].id));
+        }
         for (const auto& p : pending) {
             const std::int32_t id = p.slot->data_.i32;
             const Value* target = Object(id);
@@ -402,10 +439,26 @@ struct Decoder::Impl {
         if (!libraries.emplace(id, name).second) Fail(at, Base::Format("library id {} defined twice", id));
     }
 
-    std::string_view Library(std::int32_t id, std::size_t at) const {
+    std::string_view Library(std::int32_t id, std::size_t at) {
         auto it = libraries.find(id);
         if (it == libraries.end()) Fail(at, Base::Format("library {} not defined before its use", id));
+        if (trackLibraries) classLibraries.emplace_back(id, it->second);
         return it->second;
+    }
+
+    // The class written here as an earlier payload of the memo wrote it, skipped over; or null.
+    const ClassInfo* Remembered() {
+        if (!memo || !registry) return nullptr;
+        std::size_t length = 0;
+        const ClassInfo* info = memo->Find(
+            {pos, Left()}, registry->Generation(),
+            [this](std::int32_t id) -> std::optional<std::string_view> {
+                const auto it = libraries.find(id);
+                return it == libraries.end() ? std::nullopt : std::optional(it->second);
+            },
+            length);
+        if (info) pos += length;
+        return info;
     }
 
     Value ReadObject(RecordType type, std::size_t at) {
@@ -480,10 +533,17 @@ struct Decoder::Impl {
     }
 
     Value ReadClass(std::size_t at, bool system, bool typed) {
+        const std::int32_t id = I32();
+        if (const ClassInfo* known = Remembered()) {
+            classes.emplace(id, known);
+            return ReadMembers(id, at, *known);
+        }
+        const std::uint8_t* const nameAt = pos;
+        classLibraries.clear();
+        trackLibraries = memo != nullptr && registry != nullptr;
         auto* info = New<ClassInfo>();
         info->system = system;
         info->typed = typed;
-        const std::int32_t id = I32();
         info->name = ReadString("class name");
         const auto count = static_cast<std::size_t>(Count("member count", 1));
         auto names = NewArray<std::string_view>(count);
@@ -513,6 +573,11 @@ struct Decoder::Impl {
                 Fail(at, Base::Format("class {} written without member types the reader knows", info->name));
         }
         info->memberTypes = types;
+        if (trackLibraries) {
+            trackLibraries = false;
+            memo->Add({{nameAt, static_cast<std::size_t>(pos - nameAt)}, classLibraries, registry->Generation()},
+                      *info);
+        }
         classes.emplace(id, info);
         return ReadMembers(id, at, *info);
     }
@@ -724,11 +789,12 @@ struct Decoder::Impl {
 };
 
 std::shared_ptr<const Payload> Decoder::Decode(std::span<const std::uint8_t> bytes, const Settings& settings,
-                                               const Registry* registry) {
+                                               const Registry* registry, std::shared_ptr<ClassMemo> memo) {
     if (bytes.size() > std::numeric_limits<std::uint32_t>::max())
         throw Base::ArgumentOutOfRangeException("NRBF: a payload is limited to 4 GiB");
     auto payload = std::make_shared<Payload>(Payload::Key(), bytes.size());
-    Impl(bytes, settings, registry, *payload).Run();
+    Impl(bytes, settings, registry, memo.get(), *payload).Run();
+    payload->memo_ = std::move(memo);
     return payload;
 }
 

@@ -1,10 +1,13 @@
 #include "platform/zip/Gzip.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "platform/base/Errors.h"
@@ -37,6 +40,34 @@ std::size_t ExpectedSize(std::span<const std::uint8_t> input) {
     return std::min(announced, input.size() * 64 + 65536);
 }
 
+struct DecompressorFree {
+    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+
+// The whole member decoded at once into a buffer of the size its trailer announces, which is several
+// times faster than zlib's streaming inflate; the decoder checks the member's CRC and size itself. None
+// when the announced size is beyond the guess's bound or maxSize, or the member does not decode into
+// that room (a lying trailer, content of 4 GiB or more, corrupt data): the streaming path then decides,
+// with its own errors.
+std::optional<std::vector<std::uint8_t>> DecompressWhole(std::span<const std::uint8_t> input,
+                                                         std::size_t maxSize) {
+    if (input.size() < 18) return std::nullopt;
+    const auto* t = input.data() + input.size() - 4;
+    const std::size_t announced = t[0] | t[1] << 8 | t[2] << 16 | static_cast<std::size_t>(t[3]) << 24;
+    if (announced > ExpectedSize(input) || announced > maxSize) return std::nullopt;
+    thread_local const std::unique_ptr<libdeflate_decompressor, DecompressorFree> decompressor(
+        libdeflate_alloc_decompressor());
+    if (!decompressor) throw std::bad_alloc();
+    std::vector<std::uint8_t> out(announced);
+    std::size_t produced = 0;
+    std::size_t consumed = 0;
+    if (libdeflate_gzip_decompress_ex(decompressor.get(), input.data(), input.size(), out.data(), out.size(),
+                                      &consumed, &produced) != LIBDEFLATE_SUCCESS)
+        return std::nullopt;
+    out.resize(produced); // less than announced only when bytes follow the member
+    return out;
+}
+
 } // namespace
 
 std::vector<std::uint8_t> Compress(std::span<const std::uint8_t> input) {
@@ -57,6 +88,7 @@ std::vector<std::uint8_t> Compress(std::span<const std::uint8_t> input) {
 }
 
 std::vector<std::uint8_t> Decompress(std::span<const std::uint8_t> input, std::size_t maxSize) {
+    if (auto whole = DecompressWhole(input, maxSize)) return std::move(*whole);
     Inflater inflater;
     z_stream& zs = inflater.stream;
     std::vector<std::uint8_t> out(

@@ -1,5 +1,5 @@
 #pragma once
-// One gzip stream (RFC 1952) to and from memory, over zlib.
+// One gzip stream (RFC 1952) to and from memory, over zlib; whole members decode with libdeflate.
 #include <cstddef>
 #include <cstdint>
 #include <limits>
