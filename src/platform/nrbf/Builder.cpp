@@ -25,7 +25,9 @@ std::string Describe(const Value& value) {
 
 Builder::Builder(const Registry& registry, std::shared_ptr<const Payload> payload, const Settings& settings)
     : registry_(registry), payload_(std::move(payload)), graph_(std::make_shared<Graph>()), settings_(settings),
-      valuesLeft_(settings.maxValues) {}
+      valuesLeft_(settings.maxValues) {
+    graph_->records.reserve(4); // a record and the few it refers to, in one allocation
+}
 
 Builder::Nest::Nest(Builder& builder, const Where& where) : builder_(builder) {
     if (++builder_.depth_ > builder_.settings_.maxDepth) {

@@ -148,7 +148,7 @@ private:
     std::array<std::byte, 2048> buffer_;
     std::pmr::monotonic_buffer_resource memory_{buffer_.data(), buffer_.size()};
     std::pmr::unordered_map<const ClassObject*, Record*> built_{&memory_};
-    std::vector<Pending> pending_;
+    std::pmr::vector<Pending> pending_{&memory_};
     int depth_ = 0;
     std::size_t valuesLeft_;
 };

@@ -26,10 +26,10 @@ std::string_view ClassMemo::Own(Entry& entry, std::string_view text, std::span<c
     return entry.texts.emplace_back(text);
 }
 
-void ClassMemo::Add(const Written& written, const ClassInfo& info) {
+void ClassMemo::Add(const Written& written, const ClassInfo& info,
+                    [[maybe_unused]] const std::unique_lock<std::mutex>& held) {
     const auto name = RawName(written.bytes);
     if (name.empty()) return;
-    std::lock_guard lock(mutex_);
     if (entries_.size() >= MaxEntries || bytes_ + written.bytes.size() > MaxBytes) return;
     bytes_ += written.bytes.size();
     Entry& entry = entries_.emplace_back();

@@ -2,7 +2,8 @@
 // Class records met in earlier payloads of one deserializer. A config table's records are each a payload
 // of their own that carries its classes again, byte for byte; a class record found here is skipped
 // instead of read, checked and looked up once more. A payload decoded with a memo keeps it alive, since
-// its objects point at the memo's class metadata. Lookups and additions may come from any thread.
+// its objects point at the memo's class metadata. Any thread may use it, holding it for a whole decode:
+// decodes through one memo run one at a time, and their many lookups take no lock each.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -37,10 +38,14 @@ public:
     // libraryName gives the payload's current name for a library id (none for an undefined one).
     template <class LibraryName>
     const ClassInfo* Find(std::span<const std::uint8_t> input, std::uint64_t registryGeneration,
-                          const LibraryName& libraryName, std::size_t& length) const;
+                          const LibraryName& libraryName, std::size_t& length,
+                          const std::unique_lock<std::mutex>& held) const;
 
     // Keeps a copy of a class the decoder has read in full; nothing once the memo is full.
-    void Add(const Written& written, const ClassInfo& info);
+    void Add(const Written& written, const ClassInfo& info, const std::unique_lock<std::mutex>& held);
+
+    // The memo for one decode; Find and Add take what this returns.
+    std::unique_lock<std::mutex> Hold() const { return std::unique_lock(mutex_); }
 
 private:
     struct Entry {
@@ -68,10 +73,10 @@ private:
 
 template <class LibraryName>
 const ClassInfo* ClassMemo::Find(std::span<const std::uint8_t> input, std::uint64_t registryGeneration,
-                                 const LibraryName& libraryName, std::size_t& length) const {
+                                 const LibraryName& libraryName, std::size_t& length,
+                                 [[maybe_unused]] const std::unique_lock<std::mutex>& held) const {
     const std::string_view name = RawName(input);
     if (name.empty()) return nullptr;
-    std::lock_guard lock(mutex_);
     const auto found = byName_.find(name);
     if (found == byName_.end()) return nullptr;
     for (const Entry* entry : found->second) {

@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <memory_resource>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -104,6 +105,41 @@ bool IsDecimalText(std::string_view s) {
     return digits && i == s.size();
 }
 
+// Ids to what they stand for, for the few libraries and classes of a payload: a short list searched in
+// order, which costs far less than a hash map at that size, and a hash map once there are many.
+template <class T> class IdTable {
+public:
+    explicit IdTable(std::pmr::memory_resource* memory) : list_(memory), map_(memory) {}
+
+    // False, and the earlier value kept, for an id already there.
+    bool Add(std::int32_t id, T value) {
+        if (map_.empty()) {
+            if (Find(id)) return false;
+            if (list_.size() < Few) {
+                list_.emplace_back(id, value);
+                return true;
+            }
+            map_.insert(list_.begin(), list_.end());
+        }
+        return map_.emplace(id, value).second;
+    }
+
+    const T* Find(std::int32_t id) const {
+        if (map_.empty()) {
+            for (const auto& [key, value] : list_)
+                if (key == id) return &value;
+            return nullptr;
+        }
+        const auto it = map_.find(id);
+        return it == map_.end() ? nullptr : &it->second;
+    }
+
+private:
+    static constexpr std::size_t Few = 16;
+    std::pmr::vector<std::pair<std::int32_t, T>> list_;
+    std::pmr::unordered_map<std::int32_t, T> map_;
+};
+
 } // namespace
 
 struct Decoder::Impl {
@@ -119,6 +155,7 @@ struct Decoder::Impl {
     const Settings& settings;
     const Registry* registry;
     ClassMemo* memo;
+    std::unique_lock<std::mutex> memoHeld;
     std::size_t valuesLeft;
     int depth = 0;
     const std::uint8_t* begin = nullptr;
@@ -128,8 +165,8 @@ struct Decoder::Impl {
     // Lookup tables of the decode only, kept out of the payload's arena.
     std::array<std::byte, 8192> scratchBuffer;
     std::pmr::monotonic_buffer_resource scratch{scratchBuffer.data(), scratchBuffer.size()};
-    std::pmr::unordered_map<std::int32_t, std::string_view> libraries{&scratch};
-    std::pmr::unordered_map<std::int32_t, const ClassInfo*> classes{&scratch};
+    IdTable<std::string_view> libraries{&scratch};
+    IdTable<const ClassInfo*> classes{&scratch};
     struct Registered {
         std::int32_t id;
         std::size_t offset;
@@ -137,7 +174,7 @@ struct Decoder::Impl {
     };
     // Indexed by id, or sorted by it, when the payload ends; ids are checked for repeats then.
     std::pmr::vector<Registered> objects{&scratch};
-    std::pmr::vector<std::int64_t> byId{&scratch}; // id - lowestId -> index in objects, -1 for none
+    std::pmr::vector<std::int32_t> byId{&scratch}; // id - lowestId -> index in objects, -1 for none
     std::int64_t lowestId = 0;
     std::pmr::vector<Pending> pending{&scratch};
     // The library ids the class record being read resolves, while a memo is kept.
@@ -145,7 +182,8 @@ struct Decoder::Impl {
     bool trackLibraries = false;
 
     Impl(std::span<const std::uint8_t> bytes, const Settings& s, const Registry* r, ClassMemo* m, Payload& p)
-        : payload(p), arena(p.arena_), settings(s), registry(r), memo(m), valuesLeft(s.maxValues) {
+        : payload(p), arena(p.arena_), settings(s), registry(r), memo(m),
+          memoHeld(m ? m->Hold() : std::unique_lock<std::mutex>()), valuesLeft(s.maxValues) {
         payload.registry_ = registry;
         // The payload keeps its own copy of the bytes: its strings are views into it.
         auto* copy = static_cast<std::uint8_t*>(arena.allocate(bytes.size() + 1, 1));
@@ -348,7 +386,8 @@ struct Decoder::Impl {
         return it != objects.end() && it->id == id ? &it->value : nullptr;
     }
 
-    // Ids are mostly numbered from 1 without gaps: a table indexed by id then takes the place of sorting.
+    // Ids are mostly numbered without gaps, from 1 up for objects and from -1 down for the values inside
+    // them: a table indexed by id then takes the place of sorting.
     // False, with no table, for sparse ids or a repeated one (sorting then finds and reports it).
     bool IndexDensely() {
         if (objects.empty()) return false;
@@ -357,7 +396,7 @@ struct Decoder::Impl {
             low = std::min<std::int64_t>(low, o.id);
             high = std::max<std::int64_t>(high, o.id);
         }
-        if (high - low >= static_cast<std::int64_t>(objects.size()) * 2 + 16) return false;
+        if (high - low >= static_cast<std::int64_t>(objects.size()) * 4 + 64) return false;
         byId.assign(static_cast<std::size_t>(high - low + 1), -1);
         lowestId = low;
         for (std::size_t i = 0; i < objects.size(); ++i) {
@@ -366,7 +405,7 @@ struct Decoder::Impl {
                 byId.clear();
                 return false;
             }
-            slot = static_cast<std::int64_t>(i);
+            slot = static_cast<std::int32_t>(i);
         }
         return true;
     }
@@ -436,14 +475,14 @@ struct Decoder::Impl {
     void ReadLibrary(std::size_t at) {
         const std::int32_t id = I32();
         const auto name = ReadString("library name");
-        if (!libraries.emplace(id, name).second) Fail(at, Base::Format("library id {} defined twice", id));
+        if (!libraries.Add(id, name)) Fail(at, Base::Format("library id {} defined twice", id));
     }
 
     std::string_view Library(std::int32_t id, std::size_t at) {
-        auto it = libraries.find(id);
-        if (it == libraries.end()) Fail(at, Base::Format("library {} not defined before its use", id));
-        if (trackLibraries) classLibraries.emplace_back(id, it->second);
-        return it->second;
+        const std::string_view* name = libraries.Find(id);
+        if (!name) Fail(at, Base::Format("library {} not defined before its use", id));
+        if (trackLibraries) classLibraries.emplace_back(id, *name);
+        return *name;
     }
 
     // The class written here as an earlier payload of the memo wrote it, skipped over; or null.
@@ -453,10 +492,10 @@ struct Decoder::Impl {
         const ClassInfo* info = memo->Find(
             {pos, Left()}, registry->Generation(),
             [this](std::int32_t id) -> std::optional<std::string_view> {
-                const auto it = libraries.find(id);
-                return it == libraries.end() ? std::nullopt : std::optional(it->second);
+                const std::string_view* name = libraries.Find(id);
+                return name ? std::optional(*name) : std::nullopt;
             },
-            length);
+            length, memoHeld);
         if (info) pos += length;
         return info;
     }
@@ -467,10 +506,9 @@ struct Decoder::Impl {
             const std::int32_t id = I32();
             const std::size_t metadataAt = Offset();
             const std::int32_t metadataId = I32();
-            auto it = classes.find(metadataId);
-            if (it == classes.end())
-                Fail(metadataAt, Base::Format("class metadata {} not defined before its use", metadataId));
-            return ReadMembers(id, at, *it->second);
+            const ClassInfo* const* info = classes.Find(metadataId);
+            if (!info) Fail(metadataAt, Base::Format("class metadata {} not defined before its use", metadataId));
+            return ReadMembers(id, at, **info);
         }
         case RecordType::SystemClassWithMembers:
             return ReadClass(at, true, false);
@@ -535,7 +573,7 @@ struct Decoder::Impl {
     Value ReadClass(std::size_t at, bool system, bool typed) {
         const std::int32_t id = I32();
         if (const ClassInfo* known = Remembered()) {
-            classes.emplace(id, known);
+            classes.Add(id, known);
             return ReadMembers(id, at, *known);
         }
         const std::uint8_t* const nameAt = pos;
@@ -576,9 +614,9 @@ struct Decoder::Impl {
         if (trackLibraries) {
             trackLibraries = false;
             memo->Add({{nameAt, static_cast<std::size_t>(pos - nameAt)}, classLibraries, registry->Generation()},
-                      *info);
+                      *info, memoHeld);
         }
-        classes.emplace(id, info);
+        classes.Add(id, info);
         return ReadMembers(id, at, *info);
     }
 

@@ -18,4 +18,9 @@ KX_API std::vector<std::uint8_t> Compress(std::span<const std::uint8_t> input);
 KX_API std::vector<std::uint8_t> Decompress(std::span<const std::uint8_t> input,
                                             std::size_t maxSize = std::numeric_limits<std::int32_t>::max());
 
+// The same into out, whose storage is reused: decoding one member after another costs no fresh memory.
+// After a failure out holds no meaningful content.
+KX_API void DecompressInto(std::span<const std::uint8_t> input, std::vector<std::uint8_t>& out,
+                           std::size_t maxSize = std::numeric_limits<std::int32_t>::max());
+
 } // namespace Gzip
