@@ -57,11 +57,19 @@ private:
     // tried first.
     const Value* Find(std::string_view member) const {
         const auto names = object_.Info().memberNames;
-        if (next_ < names.size() && names[next_] == member) return &object_.MemberValue(next_++);
+        if (next_ < names.size() && SameName(names[next_], member)) return &object_.MemberValue(next_++);
         const int i = object_.Info().IndexOf(member);
         if (i < 0) return nullptr;
         next_ = static_cast<std::size_t>(i) + 1;
         return &object_.MemberValue(static_cast<std::size_t>(i));
+    }
+
+    // Member names are short: compared in place, without a call into the C library for each.
+    static bool SameName(std::string_view a, std::string_view b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (a[i] != b[i]) return false;
+        return true;
     }
 
     Builder& builder_;
