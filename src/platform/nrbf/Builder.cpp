@@ -156,8 +156,11 @@ std::span<const Value> Builder::Pairs(const Value& value, const Where& where) co
     return elements;
 }
 
-const RegisteredClass& Builder::EntryFor(std::type_index type, const char* what) const {
-    const RegisteredClass* entry = registry_.Find(type);
+const RegisteredClass& Builder::EntryFor(std::type_index type, const char* what) {
+    const RegisteredClass* entry = nullptr;
+    for (const auto& [known, found] : entries_)
+        if (known == type) entry = found;
+    if (!entry && (entry = registry_.Find(type))) entries_.emplace_back(type, entry);
     if (!entry || (std::string_view(what) == "enum") != entry->isEnum || (!entry->isEnum && !entry->fill))
         throw Base::InvalidOperationException(
             Base::Format("NRBF: no registered {} is read as the C++ type {}", what, type.name()));

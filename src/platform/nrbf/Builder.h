@@ -120,7 +120,7 @@ private:
     std::span<const Value> Sequence(const Value& value, const Where& where) const;
     // The key/value pair objects of a Dictionary.
     std::span<const Value> Pairs(const Value& value, const Where& where) const;
-    const RegisteredClass& EntryFor(std::type_index type, const char* what) const;
+    const RegisteredClass& EntryFor(std::type_index type, const char* what);
 
     void Spend(std::size_t values, const Where& where);
     [[noreturn]] void Mismatch(const Where& where, std::string_view expected, const Value& found) const;
@@ -157,6 +157,9 @@ private:
     std::pmr::monotonic_buffer_resource memory_{buffer_.data(), buffer_.size()};
     std::pmr::unordered_map<const ClassObject*, Record*> built_{&memory_};
     std::pmr::vector<Pending> pending_{&memory_};
+    // The registry's entries for the C++ types read by value so far: a table reads the same few again
+    // and again.
+    std::pmr::vector<std::pair<std::type_index, const RegisteredClass*>> entries_{&memory_};
     int depth_ = 0;
     std::size_t valuesLeft_;
 };
