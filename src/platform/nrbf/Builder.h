@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <memory_resource>
@@ -64,10 +65,18 @@ private:
         return &object_.MemberValue(static_cast<std::size_t>(i));
     }
 
-    // Member names are short: compared in place, without a call into the C library for each.
+    // Member names are short: compared in place, eight bytes at a time, without a call into the C
+    // library for each.
     static bool SameName(std::string_view a, std::string_view b) {
         if (a.size() != b.size()) return false;
-        for (std::size_t i = 0; i < a.size(); ++i)
+        std::size_t i = 0;
+        for (; i + 8 <= a.size(); i += 8) {
+            std::uint64_t x, y;
+            std::memcpy(&x, a.data() + i, 8);
+            std::memcpy(&y, b.data() + i, 8);
+            if (x != y) return false;
+        }
+        for (; i < a.size(); ++i)
             if (a[i] != b[i]) return false;
         return true;
     }

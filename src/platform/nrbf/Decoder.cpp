@@ -253,7 +253,7 @@ struct Decoder::Impl {
     }
 
     std::string_view Keep(const std::string& text) {
-        auto* p = static_cast<char*>(arena.allocate(text.size() + 1, 1));
+        auto* p = static_cast<char*>(Allocate(text.size() + 1, 1));
         std::memcpy(p, text.data(), text.size());
         return {p, text.size()};
     }
@@ -351,24 +351,44 @@ struct Decoder::Impl {
 
     // --- arena
 
+    // The payload's many small objects are cut from chunks of the arena here, in line: a call into the
+    // arena for each costs more than the object.
+    static constexpr std::size_t ChunkSize = 1024;
+    std::byte* chunk = nullptr;
+    std::byte* chunkEnd = nullptr;
+
+    void* Allocate(std::size_t bytes, std::size_t alignment) {
+        const auto at = reinterpret_cast<std::uintptr_t>(chunk);
+        const std::size_t pad = (alignment - at % alignment) % alignment;
+        if (chunk && pad + bytes <= static_cast<std::size_t>(chunkEnd - chunk)) {
+            void* p = chunk + pad;
+            chunk += pad + bytes;
+            return p;
+        }
+        if (bytes > ChunkSize / 4) return arena.allocate(bytes, alignment);
+        chunk = static_cast<std::byte*>(arena.allocate(ChunkSize, alignof(std::max_align_t)));
+        chunkEnd = chunk + ChunkSize;
+        return Allocate(bytes, alignment);
+    }
+
     std::span<Value> NewValues(std::size_t n, std::size_t at) {
         if (n > valuesLeft) Fail(at, Base::Format("more than {} values in the payload", settings.maxValues));
         valuesLeft -= n;
         if (n == 0) return {};
-        auto* p = static_cast<Value*>(arena.allocate(n * sizeof(Value), alignof(Value)));
+        auto* p = static_cast<Value*>(Allocate(n * sizeof(Value), alignof(Value)));
         std::uninitialized_default_construct_n(p, n);
         return {p, n};
     }
 
     template <class T> std::span<T> NewArray(std::size_t n) {
         if (n == 0) return {};
-        auto* p = static_cast<T*>(arena.allocate(n * sizeof(T), alignof(T)));
+        auto* p = static_cast<T*>(Allocate(n * sizeof(T), alignof(T)));
         std::uninitialized_default_construct_n(p, n);
         return {p, n};
     }
 
     template <class T, class... Args> T* New(Args&&... args) {
-        return new (arena.allocate(sizeof(T), alignof(T))) T(std::forward<Args>(args)...);
+        return new (Allocate(sizeof(T), alignof(T))) T(std::forward<Args>(args)...);
     }
 
     // --- records
