@@ -308,8 +308,11 @@ void MonoEager2000(benchmark::State& state) {
     if (blob.empty()) return state.SkipWithError("no Mono tables");
     std::size_t records = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        auto bytes = blob; // handed over, as the lazy benches do and a game does
+        state.ResumeTiming();
         KX::Config<Nrbf::Record> table(GameData::Records());
-        table.Deserialize(blob, false);
+        table.Deserialize(std::move(bytes), false);
         records = table.GetAllKeys().size();
         benchmark::DoNotOptimize(table);
     }

@@ -1,5 +1,6 @@
 #include "platform/nrbf/Builder.h"
 
+#include <memory_resource>
 #include <unordered_set>
 
 #include "platform/base/Format.h"
@@ -97,7 +98,10 @@ void Builder::FillDictionary(IntObjectDictionary& dictionary, const ClassObject&
     const Where where{&object, "KeyValuePairs"};
     const auto elements = Pairs(Value(object), where);
     Spend(elements.size(), where);
-    std::unordered_set<std::int32_t> seen;
+    // A table's dictionary holds thousands of keys: their set lives in one pool, not a block per key.
+    std::pmr::monotonic_buffer_resource pool;
+    std::pmr::unordered_set<std::int32_t> seen{&pool};
+    seen.reserve(elements.size());
     dictionary.entries.reserve(elements.size());
     for (const Value& element : elements) {
         const ClassObject& pair = element.AsObject();
