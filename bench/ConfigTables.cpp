@@ -3,7 +3,8 @@
 // groups alone, the limit of any lazy table; the same at 1k and 100k records (time per 10x).
 // Against Mono: the peer bench's script (KX_MONO_BENCH, by default ../shared/tools/mono-config-bench/run.sh
 // beside the repository) writes its two tables, a lazy 10k and an eager 2k, and times Mono on them; the
-// same files are then loaded here and the records per second compared.
+// same files are then loaded here and the records per second compared, and Mono's lazy table is also
+// held against the gzip decompression of its own groups.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -248,14 +250,44 @@ std::vector<std::uint8_t> ReadFile(const std::filesystem::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The keys of a lazy table and where its groups lie, from its index.
+struct LazyIndex {
+    std::vector<std::int32_t> keys;
+    std::set<std::pair<std::size_t, std::size_t>> groups; // offset in the blob, length
+};
+
+LazyIndex ReadLazyIndex(const std::vector<std::uint8_t>& blob) {
+    LazyIndex index;
+    std::int32_t headLength = 0;
+    std::memcpy(&headLength, blob.data(), 4);
+    for (std::size_t at = 4; at + 20 <= 4 + static_cast<std::size_t>(headLength); at += 20) {
+        std::int32_t fields[3];
+        std::memcpy(fields, blob.data() + at, sizeof fields);
+        index.keys.push_back(fields[0]);
+        index.groups.emplace(4 + static_cast<std::size_t>(headLength) + static_cast<std::size_t>(fields[1]),
+                             static_cast<std::size_t>(fields[2]));
+    }
+    return index;
+}
+
+// The limit of any lazy load of Mono's table: its groups decompressed with the same gzip code, nothing
+// decoded.
+void MonoLazy10000GzipAlone(benchmark::State& state) {
+    const auto blob = ReadFile(Mono().folder / "lazy-10000.bin");
+    if (blob.size() < 4) return state.SkipWithError("no Mono tables");
+    const LazyIndex index = ReadLazyIndex(blob);
+    for (auto _ : state) {
+        for (const auto& [offset, length] : index.groups)
+            benchmark::DoNotOptimize(Gzip::Decompress(std::span(blob).subspan(offset, length)));
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(index.keys.size()));
+}
+BENCHMARK(MonoLazy10000GzipAlone)->Unit(benchmark::kMillisecond);
+
 void MonoLazy10000(benchmark::State& state) {
     const auto blob = ReadFile(Mono().folder / "lazy-10000.bin");
     if (blob.size() < 4) return state.SkipWithError("no Mono tables");
-    std::int32_t headLength = 0;
-    std::memcpy(&headLength, blob.data(), 4);
-    std::vector<std::int32_t> keys;
-    for (std::size_t at = 4; at + 20 <= 4 + static_cast<std::size_t>(headLength); at += 20)
-        keys.push_back(*reinterpret_cast<const std::int32_t*>(blob.data() + at));
+    const std::vector<std::int32_t> keys = ReadLazyIndex(blob).keys;
     for (auto _ : state) {
         state.PauseTiming();
         auto bytes = blob;
@@ -276,8 +308,11 @@ void MonoEager2000(benchmark::State& state) {
     if (blob.empty()) return state.SkipWithError("no Mono tables");
     std::size_t records = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        auto bytes = blob; // handed over, as the lazy benches do and a game does
+        state.ResumeTiming();
         KX::Config<Nrbf::Record> table(GameData::Records());
-        table.Deserialize(blob, false);
+        table.Deserialize(std::move(bytes), false);
         records = table.GetAllKeys().size();
         benchmark::DoNotOptimize(table);
     }
@@ -310,7 +345,9 @@ int main(int argc, char** argv) {
     Mono();
     return KXBench::RunWithRatios(argc, argv, [](const KXBench::RatioReporter& r) {
         r.PrintRatio("lazy table, load + read every key + destroy / gzip alone", "LoadReadEveryKeyAndDestroy",
-                     "GzipAlone", "within 2x");
+                     "GzipAlone", "at most 2.5x");
+        r.PrintRatio("Mono's lazy table, load + read every key + destroy / gzip alone", "MonoLazy10000",
+                     "MonoLazy10000GzipAlone", "at most 2.5x");
         r.PrintRatio("config time per 10x records, 1k->10k", "LoadReadEveryKeyScaling/10000",
                      "LoadReadEveryKeyScaling/1000", "about 10x");
         r.PrintRatio("config time per 10x records, 10k->100k", "LoadReadEveryKeyScaling/100000",

@@ -15,6 +15,7 @@ if(KX_DEVICE_SYMBOLS)
     pkg_check_modules(LIBDW REQUIRED IMPORTED_TARGET libdw)
 endif()
 pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)
+pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
 
 if(NOT EXISTS /usr/include/concurrentqueue/concurrentqueue.h)
     message(FATAL_ERROR "moodycamel concurrentqueue not found (./kx deps installs it)")
@@ -31,7 +32,8 @@ add_library(kx::deps ALIAS kx_deps)
 target_include_directories(kx_deps SYSTEM INTERFACE /usr/include/concurrentqueue /usr/include/stb)
 target_link_libraries(kx_deps INTERFACE
     Threads::Threads CURL::libcurl ZLIB::ZLIB OpenSSL::Crypto nlohmann_json::nlohmann_json
-    fmt::fmt PkgConfig::XXHASH PkgConfig::FREETYPE PkgConfig::SDL2 PkgConfig::ZSTD ${CMAKE_DL_LIBS})
+    fmt::fmt PkgConfig::XXHASH PkgConfig::FREETYPE PkgConfig::SDL2 PkgConfig::ZSTD
+    PkgConfig::LIBDEFLATE ${CMAKE_DL_LIBS})
 
 if(KX_TESTS)
     find_package(GTest REQUIRED)

@@ -56,15 +56,15 @@ void ReadIndex(std::span<const std::uint8_t> blob, Index& index, GroupKeys& grou
     }
 }
 
-std::vector<std::uint8_t> DecompressGroup(std::span<const std::uint8_t> blob,
-                                          const LazyFileInfo::FileInfo& g) {
+void DecompressGroup(std::span<const std::uint8_t> blob, const LazyFileInfo::FileInfo& g,
+                     std::vector<std::uint8_t>& group) {
     if (g.offset < 0 || g.len < 0 ||
         static_cast<std::int64_t>(g.offset) + g.len > static_cast<std::int64_t>(blob.size()))
         throw Base::IndexOutOfRangeException(
             Base::Format("config table: group at offset {} of length {} lies outside the blob of {} bytes",
                          g.offset, g.len, blob.size()));
-    return Gzip::Decompress(
-        blob.subspan(static_cast<std::size_t>(g.offset), static_cast<std::size_t>(g.len)));
+    Gzip::DecompressInto(blob.subspan(static_cast<std::size_t>(g.offset), static_cast<std::size_t>(g.len)),
+                         group);
 }
 
 std::span<const std::uint8_t> RecordBytes(std::span<const std::uint8_t> group,

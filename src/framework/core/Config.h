@@ -37,9 +37,10 @@ using GroupKeys = std::unordered_map<std::int32_t, std::vector<std::int32_t>>;
 // a partial index record (the complete records before it stay registered).
 KX_API void ReadIndex(std::span<const std::uint8_t> blob, Index& index, GroupKeys& groupKeys);
 
-// The decompressed bytes of the group g points at; a range error when g lies outside the blob.
-KX_API std::vector<std::uint8_t> DecompressGroup(std::span<const std::uint8_t> blob,
-                                                 const LazyFileInfo::FileInfo& g);
+// The decompressed bytes of the group g points at, into group (its storage reused); a range error when
+// g lies outside the blob.
+KX_API void DecompressGroup(std::span<const std::uint8_t> blob, const LazyFileInfo::FileInfo& g,
+                            std::vector<std::uint8_t>& group);
 
 // The record e locates inside the decompressed group; a range error when it lies outside.
 KX_API std::span<const std::uint8_t> RecordBytes(std::span<const std::uint8_t> group,
@@ -121,6 +122,9 @@ protected:
     std::vector<std::int32_t> loadedKeys;
 
 private:
+    // The decompressed group being decoded, its storage kept for the next group.
+    std::vector<std::uint8_t> groupBytes_;
+
     void DeserializeAll(const std::vector<std::uint8_t>& bytes) {
         auto root = binaryFormatter.Deserialize(bytes);
         if (auto dictionary = std::dynamic_pointer_cast<Nrbf::IntObjectDictionary>(root)) {
@@ -141,7 +145,8 @@ private:
         const auto found = lazyFileInfo->find(key);
         if (found == lazyFileInfo->end()) return nullptr;
         const LazyFileInfo::FileInfo g = found->second;
-        const std::vector<std::uint8_t> group = ConfigDetail::DecompressGroup(newLazyBytes, g);
+        ConfigDetail::DecompressGroup(newLazyBytes, g, groupBytes_);
+        const std::span<const std::uint8_t> group = groupBytes_;
         loadedKeys.clear();
         const auto groupKeys = newLazyGroupKeys->find(g.offset);
         if (groupKeys == newLazyGroupKeys->end()) return nullptr;

@@ -1,5 +1,6 @@
 #include "platform/nrbf/Builder.h"
 
+#include <memory_resource>
 #include <unordered_set>
 
 #include "platform/base/Format.h"
@@ -26,7 +27,7 @@ std::string Describe(const Value& value) {
 Builder::Builder(const Registry& registry, std::shared_ptr<const Payload> payload, const Settings& settings)
     : registry_(registry), payload_(std::move(payload)), graph_(std::make_shared<Graph>()), settings_(settings),
       valuesLeft_(settings.maxValues) {
-    graph_->payload = payload_;
+    graph_->records.reserve(4); // a record and the few it refers to, in one allocation
 }
 
 Builder::Nest::Nest(Builder& builder, const Where& where) : builder_(builder) {
@@ -97,7 +98,10 @@ void Builder::FillDictionary(IntObjectDictionary& dictionary, const ClassObject&
     const Where where{&object, "KeyValuePairs"};
     const auto elements = Pairs(Value(object), where);
     Spend(elements.size(), where);
-    std::unordered_set<std::int32_t> seen;
+    // A table's dictionary holds thousands of keys: their set lives in one pool, not a block per key.
+    std::pmr::monotonic_buffer_resource pool;
+    std::pmr::unordered_set<std::int32_t> seen{&pool};
+    seen.reserve(elements.size());
     dictionary.entries.reserve(elements.size());
     for (const Value& element : elements) {
         const ClassObject& pair = element.AsObject();
@@ -156,8 +160,11 @@ std::span<const Value> Builder::Pairs(const Value& value, const Where& where) co
     return elements;
 }
 
-const RegisteredClass& Builder::EntryFor(std::type_index type, const char* what) const {
-    const RegisteredClass* entry = registry_.Find(type);
+const RegisteredClass& Builder::EntryFor(std::type_index type, const char* what) {
+    const RegisteredClass* entry = nullptr;
+    for (const auto& [known, found] : entries_)
+        if (known == type) entry = found;
+    if (!entry && (entry = registry_.Find(type))) entries_.emplace_back(type, entry);
     if (!entry || (std::string_view(what) == "enum") != entry->isEnum || (!entry->isEnum && !entry->fill))
         throw Base::InvalidOperationException(
             Base::Format("NRBF: no registered {} is read as the C++ type {}", what, type.name()));

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <memory_resource>
@@ -57,11 +58,27 @@ private:
     // tried first.
     const Value* Find(std::string_view member) const {
         const auto names = object_.Info().memberNames;
-        if (next_ < names.size() && names[next_] == member) return &object_.MemberValue(next_++);
+        if (next_ < names.size() && SameName(names[next_], member)) return &object_.MemberValue(next_++);
         const int i = object_.Info().IndexOf(member);
         if (i < 0) return nullptr;
         next_ = static_cast<std::size_t>(i) + 1;
         return &object_.MemberValue(static_cast<std::size_t>(i));
+    }
+
+    // Member names are short: compared in place, eight bytes at a time, without a call into the C
+    // library for each.
+    static bool SameName(std::string_view a, std::string_view b) {
+        if (a.size() != b.size()) return false;
+        std::size_t i = 0;
+        for (; i + 8 <= a.size(); i += 8) {
+            std::uint64_t x, y;
+            std::memcpy(&x, a.data() + i, 8);
+            std::memcpy(&y, b.data() + i, 8);
+            if (x != y) return false;
+        }
+        for (; i < a.size(); ++i)
+            if (a[i] != b[i]) return false;
+        return true;
     }
 
     Builder& builder_;
@@ -112,7 +129,7 @@ private:
     std::span<const Value> Sequence(const Value& value, const Where& where) const;
     // The key/value pair objects of a Dictionary.
     std::span<const Value> Pairs(const Value& value, const Where& where) const;
-    const RegisteredClass& EntryFor(std::type_index type, const char* what) const;
+    const RegisteredClass& EntryFor(std::type_index type, const char* what);
 
     void Spend(std::size_t values, const Where& where);
     [[noreturn]] void Mismatch(const Where& where, std::string_view expected, const Value& found) const;
@@ -148,7 +165,10 @@ private:
     std::array<std::byte, 2048> buffer_;
     std::pmr::monotonic_buffer_resource memory_{buffer_.data(), buffer_.size()};
     std::pmr::unordered_map<const ClassObject*, Record*> built_{&memory_};
-    std::vector<Pending> pending_;
+    std::pmr::vector<Pending> pending_{&memory_};
+    // The registry's entries for the C++ types read by value so far: a table reads the same few again
+    // and again.
+    std::pmr::vector<std::pair<std::type_index, const RegisteredClass*>> entries_{&memory_};
     int depth_ = 0;
     std::size_t valuesLeft_;
 };

@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <memory_resource>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "platform/base/Errors.h"
 #include "platform/base/Format.h"
 #include "platform/base/Utf8.h"
+#include "platform/nrbf/ClassMemo.h"
 #include "platform/nrbf/Registry.h"
 #include "platform/nrbf/SystemClasses.h"
 #include "platform/nrbf/UnknownClassException.h"
@@ -103,6 +105,41 @@ bool IsDecimalText(std::string_view s) {
     return digits && i == s.size();
 }
 
+// Ids to what they stand for, for the few libraries and classes of a payload: a short list searched in
+// order, which costs far less than a hash map at that size, and a hash map once there are many.
+template <class T> class IdTable {
+public:
+    explicit IdTable(std::pmr::memory_resource* memory) : list_(memory), map_(memory) {}
+
+    // False, and the earlier value kept, for an id already there.
+    bool Add(std::int32_t id, T value) {
+        if (map_.empty()) {
+            if (Find(id)) return false;
+            if (list_.size() < Few) {
+                list_.emplace_back(id, value);
+                return true;
+            }
+            map_.insert(list_.begin(), list_.end());
+        }
+        return map_.emplace(id, value).second;
+    }
+
+    const T* Find(std::int32_t id) const {
+        if (map_.empty()) {
+            for (const auto& [key, value] : list_)
+                if (key == id) return &value;
+            return nullptr;
+        }
+        const auto it = map_.find(id);
+        return it == map_.end() ? nullptr : &it->second;
+    }
+
+private:
+    static constexpr std::size_t Few = 16;
+    std::pmr::vector<std::pair<std::int32_t, T>> list_;
+    std::pmr::unordered_map<std::int32_t, T> map_;
+};
+
 } // namespace
 
 struct Decoder::Impl {
@@ -117,6 +154,8 @@ struct Decoder::Impl {
     std::pmr::memory_resource& arena;
     const Settings& settings;
     const Registry* registry;
+    ClassMemo* memo;
+    std::unique_lock<std::mutex> memoHeld;
     std::size_t valuesLeft;
     int depth = 0;
     const std::uint8_t* begin = nullptr;
@@ -126,19 +165,25 @@ struct Decoder::Impl {
     // Lookup tables of the decode only, kept out of the payload's arena.
     std::array<std::byte, 8192> scratchBuffer;
     std::pmr::monotonic_buffer_resource scratch{scratchBuffer.data(), scratchBuffer.size()};
-    std::pmr::unordered_map<std::int32_t, std::string_view> libraries{&scratch};
-    std::pmr::unordered_map<std::int32_t, const ClassInfo*> classes{&scratch};
+    IdTable<std::string_view> libraries{&scratch};
+    IdTable<const ClassInfo*> classes{&scratch};
     struct Registered {
         std::int32_t id;
         std::size_t offset;
         Value value;
     };
-    // Sorted by id when the payload ends; ids are checked for repeats then.
+    // Indexed by id, or sorted by it, when the payload ends; ids are checked for repeats then.
     std::pmr::vector<Registered> objects{&scratch};
+    std::pmr::vector<std::int32_t> byId{&scratch}; // id - lowestId -> index in objects, -1 for none
+    std::int64_t lowestId = 0;
     std::pmr::vector<Pending> pending{&scratch};
+    // The library ids the class record being read resolves, while a memo is kept.
+    std::pmr::vector<std::pair<std::int32_t, std::string_view>> classLibraries{&scratch};
+    bool trackLibraries = false;
 
-    Impl(std::span<const std::uint8_t> bytes, const Settings& s, const Registry* r, Payload& p)
-        : payload(p), arena(p.arena_), settings(s), registry(r), valuesLeft(s.maxValues) {
+    Impl(std::span<const std::uint8_t> bytes, const Settings& s, const Registry* r, ClassMemo* m, Payload& p)
+        : payload(p), arena(p.arena_), settings(s), registry(r), memo(m),
+          memoHeld(m ? m->Hold() : std::unique_lock<std::mutex>()), valuesLeft(s.maxValues) {
         payload.registry_ = registry;
         // The payload keeps its own copy of the bytes: its strings are views into it.
         auto* copy = static_cast<std::uint8_t*>(arena.allocate(bytes.size() + 1, 1));
@@ -208,7 +253,7 @@ struct Decoder::Impl {
     }
 
     std::string_view Keep(const std::string& text) {
-        auto* p = static_cast<char*>(arena.allocate(text.size() + 1, 1));
+        auto* p = static_cast<char*>(Allocate(text.size() + 1, 1));
         std::memcpy(p, text.data(), text.size());
         return {p, text.size()};
     }
@@ -306,24 +351,44 @@ struct Decoder::Impl {
 
     // --- arena
 
+    // The payload's many small objects are cut from chunks of the arena here, in line: a call into the
+    // arena for each costs more than the object.
+    static constexpr std::size_t ChunkSize = 1024;
+    std::byte* chunk = nullptr;
+    std::byte* chunkEnd = nullptr;
+
+    void* Allocate(std::size_t bytes, std::size_t alignment) {
+        const auto at = reinterpret_cast<std::uintptr_t>(chunk);
+        const std::size_t pad = (alignment - at % alignment) % alignment;
+        if (chunk && pad + bytes <= static_cast<std::size_t>(chunkEnd - chunk)) {
+            void* p = chunk + pad;
+            chunk += pad + bytes;
+            return p;
+        }
+        if (bytes > ChunkSize / 4) return arena.allocate(bytes, alignment);
+        chunk = static_cast<std::byte*>(arena.allocate(ChunkSize, alignof(std::max_align_t)));
+        chunkEnd = chunk + ChunkSize;
+        return Allocate(bytes, alignment);
+    }
+
     std::span<Value> NewValues(std::size_t n, std::size_t at) {
         if (n > valuesLeft) Fail(at, Base::Format("more than {} values in the payload", settings.maxValues));
         valuesLeft -= n;
         if (n == 0) return {};
-        auto* p = static_cast<Value*>(arena.allocate(n * sizeof(Value), alignof(Value)));
+        auto* p = static_cast<Value*>(Allocate(n * sizeof(Value), alignof(Value)));
         std::uninitialized_default_construct_n(p, n);
         return {p, n};
     }
 
     template <class T> std::span<T> NewArray(std::size_t n) {
         if (n == 0) return {};
-        auto* p = static_cast<T*>(arena.allocate(n * sizeof(T), alignof(T)));
+        auto* p = static_cast<T*>(Allocate(n * sizeof(T), alignof(T)));
         std::uninitialized_default_construct_n(p, n);
         return {p, n};
     }
 
     template <class T, class... Args> T* New(Args&&... args) {
-        return new (arena.allocate(sizeof(T), alignof(T))) T(std::forward<Args>(args)...);
+        return new (Allocate(sizeof(T), alignof(T))) T(std::forward<Args>(args)...);
     }
 
     // --- records
@@ -331,9 +396,38 @@ struct Decoder::Impl {
     void Register(std::int32_t id, Value value, std::size_t at) { objects.push_back({id, at, value}); }
 
     const Value* Object(std::int32_t id) const {
+        if (!byId.empty()) {
+            const std::int64_t slot = static_cast<std::int64_t>(id) - lowestId;
+            if (slot < 0 || slot >= static_cast<std::int64_t>(byId.size()) || byId[slot] < 0) return nullptr;
+            return &objects[static_cast<std::size_t>(byId[slot])].value;
+        }
         auto it = std::lower_bound(objects.begin(), objects.end(), id,
                                    [](const Registered& r, std::int32_t key) { return r.id < key; });
         return it != objects.end() && it->id == id ? &it->value : nullptr;
+    }
+
+    // Ids are mostly numbered without gaps, from 1 up for objects and from -1 down for the values inside
+    // them: a table indexed by id then takes the place of sorting.
+    // False, with no table, for sparse ids or a repeated one (sorting then finds and reports it).
+    bool IndexDensely() {
+        if (objects.empty()) return false;
+        std::int64_t low = objects.front().id, high = low;
+        for (const auto& o : objects) {
+            low = std::min<std::int64_t>(low, o.id);
+            high = std::max<std::int64_t>(high, o.id);
+        }
+        if (high - low >= static_cast<std::int64_t>(objects.size()) * 4 + 64) return false;
+        byId.assign(static_cast<std::size_t>(high - low + 1), -1);
+        lowestId = low;
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            auto& slot = byId[static_cast<std::size_t>(objects[i].id - low)];
+            if (slot >= 0) {
+                byId.clear();
+                return false;
+            }
+            slot = static_cast<std::int32_t>(i);
+        }
+        return true;
     }
 
     struct Nested {
@@ -376,12 +470,14 @@ struct Decoder::Impl {
     }
 
     void Finish(std::int32_t rootId, std::size_t headerAt) {
-        std::sort(objects.begin(), objects.end(), [](const Registered& a, const Registered& b) {
-            return a.id != b.id ? a.id < b.id : a.offset < b.offset;
-        });
-        for (std::size_t i = 1; i < objects.size(); ++i)
-            if (objects[i].id == objects[i - 1].id)
-                Fail(objects[i].offset, Base::Format("object id {} used twice", objects[i].id));
+        if (!IndexDensely()) {
+            std::sort(objects.begin(), objects.end(), [](const Registered& a, const Registered& b) {
+                return a.id != b.id ? a.id < b.id : a.offset < b.offset;
+            });
+            for (std::size_t i = 1; i < objects.size(); ++i)
+                if (objects[i].id == objects[i - 1].id)
+                    Fail(objects[i].offset, Base::Format("object id {} used twice", objects[i].id));
+        }
         for (const auto& p : pending) {
             const std::int32_t id = p.slot->data_.i32;
             const Value* target = Object(id);
@@ -399,13 +495,29 @@ struct Decoder::Impl {
     void ReadLibrary(std::size_t at) {
         const std::int32_t id = I32();
         const auto name = ReadString("library name");
-        if (!libraries.emplace(id, name).second) Fail(at, Base::Format("library id {} defined twice", id));
+        if (!libraries.Add(id, name)) Fail(at, Base::Format("library id {} defined twice", id));
     }
 
-    std::string_view Library(std::int32_t id, std::size_t at) const {
-        auto it = libraries.find(id);
-        if (it == libraries.end()) Fail(at, Base::Format("library {} not defined before its use", id));
-        return it->second;
+    std::string_view Library(std::int32_t id, std::size_t at) {
+        const std::string_view* name = libraries.Find(id);
+        if (!name) Fail(at, Base::Format("library {} not defined before its use", id));
+        if (trackLibraries) classLibraries.emplace_back(id, *name);
+        return *name;
+    }
+
+    // The class written here as an earlier payload of the memo wrote it, skipped over; or null.
+    const ClassInfo* Remembered() {
+        if (!memo || !registry) return nullptr;
+        std::size_t length = 0;
+        const ClassInfo* info = memo->Find(
+            {pos, Left()}, registry->Generation(),
+            [this](std::int32_t id) -> std::optional<std::string_view> {
+                const std::string_view* name = libraries.Find(id);
+                return name ? std::optional(*name) : std::nullopt;
+            },
+            length, memoHeld);
+        if (info) pos += length;
+        return info;
     }
 
     Value ReadObject(RecordType type, std::size_t at) {
@@ -414,10 +526,9 @@ struct Decoder::Impl {
             const std::int32_t id = I32();
             const std::size_t metadataAt = Offset();
             const std::int32_t metadataId = I32();
-            auto it = classes.find(metadataId);
-            if (it == classes.end())
-                Fail(metadataAt, Base::Format("class metadata {} not defined before its use", metadataId));
-            return ReadMembers(id, at, *it->second);
+            const ClassInfo* const* info = classes.Find(metadataId);
+            if (!info) Fail(metadataAt, Base::Format("class metadata {} not defined before its use", metadataId));
+            return ReadMembers(id, at, **info);
         }
         case RecordType::SystemClassWithMembers:
             return ReadClass(at, true, false);
@@ -480,10 +591,17 @@ struct Decoder::Impl {
     }
 
     Value ReadClass(std::size_t at, bool system, bool typed) {
+        const std::int32_t id = I32();
+        if (const ClassInfo* known = Remembered()) {
+            classes.Add(id, known);
+            return ReadMembers(id, at, *known);
+        }
+        const std::uint8_t* const nameAt = pos;
+        classLibraries.clear();
+        trackLibraries = memo != nullptr && registry != nullptr;
         auto* info = New<ClassInfo>();
         info->system = system;
         info->typed = typed;
-        const std::int32_t id = I32();
         info->name = ReadString("class name");
         const auto count = static_cast<std::size_t>(Count("member count", 1));
         auto names = NewArray<std::string_view>(count);
@@ -513,7 +631,12 @@ struct Decoder::Impl {
                 Fail(at, Base::Format("class {} written without member types the reader knows", info->name));
         }
         info->memberTypes = types;
-        classes.emplace(id, info);
+        if (trackLibraries) {
+            trackLibraries = false;
+            memo->Add({{nameAt, static_cast<std::size_t>(pos - nameAt)}, classLibraries, registry->Generation()},
+                      *info, memoHeld);
+        }
+        classes.Add(id, info);
         return ReadMembers(id, at, *info);
     }
 
@@ -724,11 +847,12 @@ struct Decoder::Impl {
 };
 
 std::shared_ptr<const Payload> Decoder::Decode(std::span<const std::uint8_t> bytes, const Settings& settings,
-                                               const Registry* registry) {
+                                               const Registry* registry, std::shared_ptr<ClassMemo> memo) {
     if (bytes.size() > std::numeric_limits<std::uint32_t>::max())
         throw Base::ArgumentOutOfRangeException("NRBF: a payload is limited to 4 GiB");
     auto payload = std::make_shared<Payload>(Payload::Key(), bytes.size());
-    Impl(bytes, settings, registry, *payload).Run();
+    Impl(bytes, settings, registry, memo.get(), *payload).Run();
+    payload->memo_ = std::move(memo);
     return payload;
 }
 

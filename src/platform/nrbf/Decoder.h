@@ -13,6 +13,7 @@
 
 namespace Nrbf {
 
+class ClassMemo;
 class Registry;
 
 class KX_API Decoder {
@@ -20,9 +21,11 @@ public:
     // With a registry, every class record must name a class it knows or a system class
     // (UnknownClassException otherwise), and classes written without member types take them from it.
     // Messages with values in a separate array are rejected with Base::NotImplementedException.
+    // With a memo (and a registry), classes an earlier payload wrote the same way are taken from it.
     static std::shared_ptr<const Payload> Decode(std::span<const std::uint8_t> bytes,
                                                  const Settings& settings = {},
-                                                 const Registry* registry = nullptr);
+                                                 const Registry* registry = nullptr,
+                                                 std::shared_ptr<ClassMemo> memo = nullptr);
 
 private:
     struct Impl;

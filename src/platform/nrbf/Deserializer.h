@@ -13,6 +13,8 @@
 
 namespace Nrbf {
 
+class ClassMemo;
+
 class KX_API Deserializer {
 public:
     explicit Deserializer(const Registry& registry = Registry::Shared(), Settings settings = Settings::Default());
@@ -24,6 +26,8 @@ public:
 private:
     const Registry* registry_;
     Settings settings_;
+    // Every record payload of a table carries its classes again: they are read once.
+    std::shared_ptr<ClassMemo> classes_;
 };
 
 } // namespace Nrbf

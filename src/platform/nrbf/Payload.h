@@ -2,6 +2,7 @@
 // One decoded payload: its root value (or its remoting message) and the arena that holds every object,
 // string and array of it. Everything reached from the root lives exactly as long as the Payload.
 #include <cstddef>
+#include <memory>
 #include <memory_resource>
 #include <optional>
 
@@ -11,6 +12,7 @@
 
 namespace Nrbf {
 
+class ClassMemo;
 class Registry;
 
 class KX_API Payload {
@@ -41,6 +43,7 @@ private:
     std::optional<MethodMessage> message_;
     std::size_t length_ = 0;
     const Registry* registry_ = nullptr;
+    std::shared_ptr<const ClassMemo> memo_; // holds class metadata the objects point at
 };
 
 } // namespace Nrbf

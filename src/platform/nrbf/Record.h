@@ -46,9 +46,10 @@ private:
     T* record_ = nullptr;
 };
 
-// Owns every record built from one payload, and the payload their decoded values live in.
+// Owns every record built from one payload. Records copy what they read, and a DecodedValue holds its
+// own payload, so the payload is freed once the records are built: its arena block is reused by the next
+// decode instead of staying alive, some kilobytes per record, for the records' lifetime.
 struct Graph {
-    std::shared_ptr<const Payload> payload;
     std::vector<std::unique_ptr<Record>> records;
 };
 

@@ -21,6 +21,7 @@ void Registry::Add(Entry entry) {
     const Entry& added = entries_.emplace_back(std::move(entry));
     if (added.type) byType_[*added.type] = &added;
     byName_[added.className] = &added;
+    generation_.fetch_add(1, std::memory_order_acq_rel);
 }
 
 const Registry::Entry* Registry::Find(std::string_view className) const {

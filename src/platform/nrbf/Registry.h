@@ -3,6 +3,8 @@
 // neither registered nor one of the system library's is rejected when it is decoded with a registry.
 // A later registration of a name replaces the earlier one. Registrations and lookups may come from any
 // thread.
+#include <atomic>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -72,6 +74,8 @@ public:
     // An entry stays valid as long as the registry, also when a later registration replaces it.
     const Entry* Find(std::string_view className) const;
     const Entry* Find(std::type_index type) const;
+    // Changes with every registration, so that what was looked up before can be told stale.
+    std::uint64_t Generation() const { return generation_.load(std::memory_order_acquire); }
 
     template <class T> static constexpr PrimitiveType PrimitiveTypeOf();
 
@@ -79,6 +83,7 @@ private:
     void Add(Entry entry);
 
     mutable std::shared_mutex mutex_;
+    std::atomic<std::uint64_t> generation_{0};
     // Entries are never removed, so that what a lookup returned stays valid; the names are views of them.
     std::deque<Entry> entries_;
     std::unordered_map<std::string_view, const Entry*> byName_;

@@ -1,9 +1,11 @@
 #include "platform/zip/Gzip.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -37,6 +39,34 @@ std::size_t ExpectedSize(std::span<const std::uint8_t> input) {
     return std::min(announced, input.size() * 64 + 65536);
 }
 
+struct DecompressorFree {
+    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+
+// The whole member decoded at once into a buffer of the size its trailer announces, which is several
+// times faster than zlib's streaming inflate; the decoder checks the member's CRC and size itself. None
+// when the announced size is beyond the guess's bound or maxSize, or the member does not decode into
+// that room (a lying trailer, content of 4 GiB or more, corrupt data): the streaming path then decides,
+// with its own errors.
+bool DecompressWhole(std::span<const std::uint8_t> input, std::vector<std::uint8_t>& out, std::size_t maxSize) {
+    if (input.size() < 18) return false;
+    const auto* t = input.data() + input.size() - 4;
+    const std::size_t announced = t[0] | t[1] << 8 | t[2] << 16 | static_cast<std::size_t>(t[3]) << 24;
+    if (announced > ExpectedSize(input) || announced > maxSize) return false;
+    thread_local const std::unique_ptr<libdeflate_decompressor, DecompressorFree> decompressor(
+        libdeflate_alloc_decompressor());
+    if (!decompressor) throw std::bad_alloc();
+    // Only growth past what out held is zeroed: a reused buffer costs no fill.
+    if (out.size() < announced) out.resize(announced);
+    std::size_t produced = 0;
+    std::size_t consumed = 0;
+    if (libdeflate_gzip_decompress_ex(decompressor.get(), input.data(), input.size(), out.data(), announced,
+                                      &consumed, &produced) != LIBDEFLATE_SUCCESS)
+        return false;
+    out.resize(produced); // less than announced only when bytes follow the member
+    return true;
+}
+
 } // namespace
 
 std::vector<std::uint8_t> Compress(std::span<const std::uint8_t> input) {
@@ -57,10 +87,16 @@ std::vector<std::uint8_t> Compress(std::span<const std::uint8_t> input) {
 }
 
 std::vector<std::uint8_t> Decompress(std::span<const std::uint8_t> input, std::size_t maxSize) {
+    std::vector<std::uint8_t> out;
+    DecompressInto(input, out, maxSize);
+    return out;
+}
+
+void DecompressInto(std::span<const std::uint8_t> input, std::vector<std::uint8_t>& out, std::size_t maxSize) {
+    if (DecompressWhole(input, out, maxSize)) return;
     Inflater inflater;
     z_stream& zs = inflater.stream;
-    std::vector<std::uint8_t> out(
-        std::min(std::max<std::size_t>(ExpectedSize(input), 256), std::max<std::size_t>(maxSize, 1)));
+    out.resize(std::min(std::max<std::size_t>(ExpectedSize(input), 256), std::max<std::size_t>(maxSize, 1)));
     std::size_t produced = 0;
     const std::uint8_t* next = input.data();
     std::size_t left = input.size();
@@ -92,7 +128,6 @@ std::vector<std::uint8_t> Decompress(std::span<const std::uint8_t> input, std::s
             throw Base::IOException(Base::Format("gzip: stream cut off after {} bytes", input.size()));
     }
     out.resize(produced);
-    return out;
 }
 
 } // namespace Gzip

@@ -1,5 +1,5 @@
 #pragma once
-// One gzip stream (RFC 1952) to and from memory, over zlib.
+// One gzip stream (RFC 1952) to and from memory, over zlib; whole members decode with libdeflate.
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -17,5 +17,10 @@ KX_API std::vector<std::uint8_t> Compress(std::span<const std::uint8_t> input);
 // The size announced by the trailer is trusted only as a bounded first guess for the output.
 KX_API std::vector<std::uint8_t> Decompress(std::span<const std::uint8_t> input,
                                             std::size_t maxSize = std::numeric_limits<std::int32_t>::max());
+
+// The same into out, whose storage is reused: decoding one member after another costs no fresh memory.
+// After a failure out holds no meaningful content.
+KX_API void DecompressInto(std::span<const std::uint8_t> input, std::vector<std::uint8_t>& out,
+                           std::size_t maxSize = std::numeric_limits<std::int32_t>::max());
 
 } // namespace Gzip

@@ -64,6 +64,12 @@ std::vector<Fault> Faults() {
                  "root object 5 is not in the payload"});
     f.push_back({"id used twice", PayloadWriter().Header(1).String(1, "a").String(1, "b").End().bytes,
                  "object id 1 used twice at offset 24"});
+    f.push_back({"id used twice among sparse ids",
+                 PayloadWriter().Header(1).String(1, "a").String(1000000, "b").String(1000000, "c").End().bytes,
+                 "object id 1000000 used twice"});
+    f.push_back({"reference far below every id",
+                 Holder(ObjectMember).Reference(-1000000).End().bytes,
+                 "reference to object -1000000, which the payload does not hold"});
     f.push_back({"null run past the array",
                  PayloadWriter().Header(1).ObjectArray(1, 3).Null().NullRun(3).End().bytes,
                  "run of 3 nulls where 2 elements are left"});
@@ -271,6 +277,19 @@ TEST(Decoder, ReferenceCyclesResolveToTheSameObject) {
     const auto payload = Decoder::Decode(Holder(ObjectMember).Reference(1).End().bytes);
     const Nrbf::ClassObject& root = payload->Root().AsObject();
     EXPECT_EQ(&root.Find("v")->AsObject(), &root);
+}
+
+// Ids without gaps are looked up in a table, others after sorting: both find every object.
+TEST(Decoder, ReferencesResolveWhetherIdsAreDenseOrSparse) {
+    for (const std::int32_t second : {2, -1, 1 << 30}) {
+        PayloadWriter w;
+        w.Header(1).Class(1, "T", {Member::Of("a", B::Object), Member::Of("b", B::Object)}, 0);
+        w.Reference(second).String(second, "s").End();
+        const auto payload = Decoder::Decode(w.bytes);
+        const Nrbf::ClassObject& root = payload->Root().AsObject();
+        EXPECT_EQ(root.Find("a")->AsString(), "s") << second;
+        EXPECT_EQ(root.Find("b")->AsString(), "s") << second;
+    }
 }
 
 TEST(Decoder, StopsAtMessageEndAndReportsTheLength) {
