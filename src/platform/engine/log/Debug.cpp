@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/base/AtomicSharedPtr.h"
@@ -15,7 +16,12 @@ namespace Engine {
 
 namespace {
 
-using HandlerList = std::vector<Debug::LogHandler>;
+// One version of the handler list. A version keeps the next one alive once it is replaced, so a version
+// is released only when no line runs on it or on any older one: what RemoveLogHandler waits for.
+struct HandlerList {
+    std::vector<Debug::LogHandler> handlers;
+    mutable std::shared_ptr<const HandlerList> newer;
+};
 
 // Any thread may log while the process exits, so what a line touches is never destroyed.
 Base::AtomicSharedPtr<const HandlerList>& Handlers() {
@@ -23,6 +29,9 @@ Base::AtomicSharedPtr<const HandlerList>& Handlers() {
         new Base::AtomicSharedPtr<const HandlerList>(std::make_shared<const HandlerList>());
     return *handlers;
 }
+
+// Lines this thread is emitting: a handler may remove itself, or log, during its own call.
+thread_local int tEmitting = 0;
 
 std::mutex& ConsoleMutex() {
     static auto* mutex = new std::mutex;
@@ -54,17 +63,26 @@ void Emit(std::string message, const std::string& trace, LogType type) {
         std::fprintf(stderr, "[%s] %s\n", Label(type), message.c_str());
         if (!trace.empty()) std::fprintf(stderr, "%s", trace.c_str());
     }
-    const auto handlers = Handlers().load();
-    for (const auto& handler : *handlers)
+    const auto list = Handlers().load();
+    ++tEmitting;
+    const struct Done {
+        ~Done() { --tEmitting; }
+    } done;
+    for (const auto& handler : list->handlers)
         handler(message, trace, type);
 }
 
-template <class Change> void ChangeHandlers(Change change) {
+// Returns the version it replaced.
+template <class Change> std::shared_ptr<const HandlerList> ChangeHandlers(Change change) {
     auto current = Handlers().load();
     for (;;) {
-        auto next = std::make_shared<HandlerList>(*current);
-        change(*next);
-        if (Handlers().compare_exchange(current, std::shared_ptr<const HandlerList>(std::move(next)))) return;
+        auto next = std::make_shared<HandlerList>(HandlerList{current->handlers, nullptr});
+        change(next->handlers);
+        std::shared_ptr<const HandlerList> replacement = next;
+        if (Handlers().compare_exchange(current, replacement)) {
+            current->newer = std::move(replacement);
+            return current;
+        }
     }
 }
 
@@ -101,11 +119,11 @@ void Debug::LogException(std::exception_ptr exception) {
 }
 
 void Debug::AddLogHandler(const LogHandler& handler) {
-    ChangeHandlers([&](HandlerList& list) { list.push_back(handler); });
+    ChangeHandlers([&](std::vector<LogHandler>& list) { list.push_back(handler); });
 }
 
 void Debug::RemoveLogHandler(const LogHandler& handler) {
-    ChangeHandlers([&](HandlerList& list) {
+    const std::weak_ptr<const HandlerList> replaced = ChangeHandlers([&](std::vector<LogHandler>& list) {
         for (auto it = list.rbegin(); it != list.rend(); ++it) {
             if (*it == handler) {
                 list.erase(std::next(it).base());
@@ -113,6 +131,11 @@ void Debug::RemoveLogHandler(const LogHandler& handler) {
             }
         }
     });
+    // Lines other threads began before the change may still call the handler; its owner may go as soon as
+    // this returns. A line of this thread's own is under way below us and cannot be waited for.
+    if (tEmitting > 0) return;
+    while (!replaced.expired())
+        std::this_thread::yield();
 }
 
 void Debug::SetConsoleEnabled(bool enabled) {

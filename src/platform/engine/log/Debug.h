@@ -31,6 +31,7 @@ public:
     static void LogException(std::exception_ptr exception);
 
     // Handlers may be added and removed from any thread; a line in flight uses the list it started with.
+    // RemoveLogHandler returns once no line of another thread can call the handler any more.
     static void AddLogHandler(const LogHandler& handler);
     static void RemoveLogHandler(const LogHandler& handler);
 

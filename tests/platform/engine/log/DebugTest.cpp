@@ -47,6 +47,58 @@ TEST(DebugTest, LongMessageIsCutOnACharacterBeforeAnySinkSeesIt) {
     EXPECT_EQ(lines[1].message, "short");
 }
 
+// Holds the line it is given until released.
+struct BlockingSink {
+    std::atomic<bool> entered{false}, release{false}, returned{false};
+    void OnLog(const std::string&, const std::string&, LogType) {
+        entered = true;
+        while (!release)
+            std::this_thread::yield();
+        returned = true;
+    }
+};
+
+// The handler's owner may go as soon as the removal returns.
+TEST(DebugTest, RemovingAHandlerWaitsForTheLineAnotherThreadIsPassingIt) {
+    BlockingSink sink;
+    const Debug::LogHandler handler(&sink, &BlockingSink::OnLog);
+    Debug::AddLogHandler(handler);
+    std::thread logger([] { Debug::Log("in flight"); });
+    while (!sink.entered)
+        std::this_thread::yield();
+    std::atomic<bool> removed{false};
+    bool lineEndedFirst = false;
+    std::thread remover([&] {
+        Debug::RemoveLogHandler(handler);
+        lineEndedFirst = sink.returned;
+        removed = true;
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    while (!removed && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    EXPECT_FALSE(removed) << "the removal returned while the handler was still running";
+    sink.release = true;
+    remover.join();
+    logger.join();
+    EXPECT_TRUE(lineEndedFirst);
+}
+
+TEST(DebugTest, AHandlerMayRemoveItselfDuringItsOwnCall) {
+    struct Once {
+        Debug::LogHandler self;
+        int calls = 0;
+        void OnLog(const std::string&, const std::string&, LogType) {
+            ++calls;
+            Debug::RemoveLogHandler(self);
+        }
+    } once;
+    once.self = Debug::LogHandler(&once, &Once::OnLog);
+    Debug::AddLogHandler(once.self);
+    Debug::Log("first");
+    Debug::Log("second");
+    EXPECT_EQ(once.calls, 1);
+}
+
 std::atomic<long> gSeen{0};
 
 void Count(const std::string&, const std::string&, LogType) {
