@@ -77,17 +77,19 @@ TEST_F(LauncherScreenTest, BackgroundIsInvisibleUntilItsPictureArrives) {
     ASSERT_TRUE(KXTest::WritePicture(streamingAssets() / "loading.jpg", KXTest::PictureFormat::Jpeg, 64, 36));
     Engine::Application::SetInternetReachability(NetworkReachability::NotReachable);
     auto* launcher = LoadUpdateScene();
-    const Engine::Color sceneColour = launcher->imgBG->color();
-    EXPECT_EQ(launcher->imgBG->targetTexture(), nullptr);
-    EXPECT_NE(sceneColour, Engine::Color(1, 1, 1, 1));
-    // The picture may arrive in any frame: until it does, every frame shows the scene colour.
+    const Engine::Color shown(1, 1, 1, 1);
+    // The picture may arrive in any frame, the first included: until it does, no frame shows the
+    // background untinted.
+    int framesWithoutPicture = 0;
     ASSERT_TRUE(PumpUntil([&] {
+        if (!launcher->imgBG) return false;
         if (launcher->imgBG->targetTexture()) return true;
-        EXPECT_EQ(launcher->imgBG->color(), sceneColour);
+        ++framesWithoutPicture;
+        EXPECT_NE(launcher->imgBG->color(), shown) << "frame " << framesWithoutPicture;
         return false;
     }));
     EXPECT_EQ(launcher->imgBG->targetTexture()->width(), 64);
-    EXPECT_EQ(launcher->imgBG->color(), Engine::Color(1, 1, 1, 1));
+    EXPECT_EQ(launcher->imgBG->color(), shown);
 }
 
 TEST_F(LauncherScreenTest, MissingOrBrokenBackgroundKeepsTheSceneColourWithOneWarning) {
