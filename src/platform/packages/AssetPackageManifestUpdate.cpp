@@ -35,8 +35,9 @@ Result<std::string> ServerVersion(const FetchResult& result) {
     return version;
 }
 
+// The transfer's error text starts with the status it was answered with.
 bool NotOnServer(const FetchResult& result) {
-    return result.kind == DownloadErrorKind::HttpStatus && result.error == "HTTP status 404";
+    return result.kind == DownloadErrorKind::HttpStatus && result.error.starts_with("HTTP status 404");
 }
 
 } // namespace
