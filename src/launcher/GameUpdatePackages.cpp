@@ -157,7 +157,8 @@ Engine::Coroutine GameUpdate::UpdatePackageManifest(std::shared_ptr<PackSys::Ass
 }
 
 bool GameUpdate::HasCompleteInstall(const std::shared_ptr<PackSys::AssetPackage>& assetPackage) {
-    return !assetPackage->GetPackageVersion().empty() && CreateDownloader(assetPackage)->TotalDownloadCount() == 0;
+    return !assetPackage->GetPackageVersion().empty() &&
+           CreateDownloader(assetPackage)->TotalDownloadCount() == 0;
 }
 
 Engine::Coroutine GameUpdate::InitLocalOffline() {

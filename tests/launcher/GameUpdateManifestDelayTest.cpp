@@ -121,8 +121,9 @@ TEST_F(GameUpdateManifestDelayTest, AManifestThatNeverArrivesWithoutAnInstallSho
     EXPECT_TRUE(WarningsWith("starting the installed version").empty());
     bool reported = false;
     for (const auto& line : log().Messages(LogType::Exception))
-        reported |= line.find("Update package manifest failed: the manifest cannot be downloaded: HTTP status 404") !=
-                    std::string::npos;
+        reported |=
+            line.find("Update package manifest failed: the manifest cannot be downloaded: HTTP status 404") !=
+            std::string::npos;
     EXPECT_TRUE(reported);
     EXPECT_EQ(PackSys::GetPackage("DefaultPackage"), nullptr);
 }

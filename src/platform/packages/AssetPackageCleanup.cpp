@@ -80,7 +80,8 @@ void AssetPackage::Cleanup::KeepInUse(const AssetPackage& package, Pass& pass) {
 }
 
 // Stored manifests other than the one in use, newest first.
-std::vector<AssetPackage::Cleanup::StoredManifest> AssetPackage::Cleanup::StoredManifests(const AssetPackage& package) {
+std::vector<AssetPackage::Cleanup::StoredManifest>
+AssetPackage::Cleanup::StoredManifests(const AssetPackage& package) {
     const std::string prefix = package.packageName_ + "_", suffix = ".manifest";
     std::vector<StoredManifest> stored;
     std::error_code ec;
@@ -98,12 +99,14 @@ std::vector<AssetPackage::Cleanup::StoredManifest> AssetPackage::Cleanup::Stored
 
 // The `keptPreviousVersions` newest stored manifests that still read are kept with their bundles; the
 // others go.
-void AssetPackage::Cleanup::KeepPreviousVersions(const AssetPackage& package, int keptPreviousVersions, Pass& pass) {
+void AssetPackage::Cleanup::KeepPreviousVersions(const AssetPackage& package, int keptPreviousVersions,
+                                                 Pass& pass) {
     int keptVersions = 0;
     for (const auto& old : StoredManifests(package)) {
         if (keptVersions < keptPreviousVersions) {
-            auto manifest = ReadManifestFile(
-                old.path, {package.cache_->ManifestServices(), package.publicKeys_, package.packageName_, old.version});
+            auto manifest =
+                ReadManifestFile(old.path, {package.cache_->ManifestServices(), package.publicKeys_,
+                                            package.packageName_, old.version});
             if (manifest) {
                 pass.Keep(**manifest);
                 ++keptVersions;

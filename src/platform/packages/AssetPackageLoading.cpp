@@ -5,6 +5,7 @@
 #include "platform/engine/async/TaskWaits.h"
 #include "platform/engine/log/Debug.h"
 #include "platform/packages/AssetPackage.h"
+#include "platform/packages/internal/CacheIndex.h"
 #include "platform/packages/internal/CacheLock.h"
 #include "platform/packages/internal/PackageFiles.h"
 #include "platform/packages/internal/PackageSteps.h"
@@ -26,12 +27,15 @@ struct AssetPackage::Loading {
         std::vector<Ed25519PublicKey> keys;
         std::string name;
     };
-    // What it hands back to the main thread.
-    struct Loaded {
-        std::string error;
+    // What the package takes over once loaded.
+    struct State {
         std::shared_ptr<const BuildinState> buildin;
         std::shared_ptr<CacheIndex> cache;
         std::shared_ptr<const PackageManifest> active;
+    };
+    // What the load hands back to the main thread: the state or why there is none, and what to warn of.
+    struct Loaded {
+        Result<State> state;
         std::vector<std::string> warnings;
     };
 
@@ -41,8 +45,11 @@ struct AssetPackage::Loading {
                                      bool waitForCache);
     static Engine::Task<bool> WaitForCache(std::weak_ptr<AssetPackage> weak);
     static Loaded Load(const Request& request);
-    static void LoadBuildin(const Request& request, Loaded& loaded);
-    static void LoadCache(const Request& request, Loaded& loaded);
+    static Result<State> LoadState(const Request& request, std::vector<std::string>& warnings);
+    static Result<std::shared_ptr<const BuildinState>> LoadBuildin(const Request& request,
+                                                                   std::vector<std::string>& warnings);
+    static State LoadCache(const Request& request, std::shared_ptr<const BuildinState> buildin,
+                           std::vector<std::string>& warnings);
     static void Adopt(AssetPackage& package, const InitializationOperationPtr& op, const Loaded& loaded);
 };
 
@@ -92,11 +99,13 @@ bool AssetPackage::Loading::TakeParameters(AssetPackage& package, const Initiali
         cache = host.cacheFileSystemParameters;
     }
     if ((editor && editor->Kind() != FileSystemKind::Editor) ||
-        (buildin && buildin->Kind() != FileSystemKind::Buildin) || (cache && cache->Kind() != FileSystemKind::Cache))
+        (buildin && buildin->Kind() != FileSystemKind::Buildin) ||
+        (cache && cache->Kind() != FileSystemKind::Cache))
         return false;
     if (editor) package.editorRoot_ = editor->PackageRoot();
     if (buildin)
-        package.buildinRoot_ = buildin->PackageRoot().empty() ? package.defaultBuildinRoot_ : buildin->PackageRoot();
+        package.buildinRoot_ =
+            buildin->PackageRoot().empty() ? package.defaultBuildinRoot_ : buildin->PackageRoot();
     if (cache)
         package.cacheRoot_ = cache->PackageRoot().empty() ? package.defaultCacheRoot_ : cache->PackageRoot();
     return true;
@@ -116,8 +125,8 @@ AssetPackage::Loading::Request AssetPackage::Loading::MakeRequest(const AssetPac
 }
 
 // Holds the package only while it loads: a package dropped while it waits for its cache just ends.
-Engine::Task<> AssetPackage::Loading::Initialize(std::weak_ptr<AssetPackage> weak, InitializationOperationPtr op,
-                                                 bool waitForCache) {
+Engine::Task<> AssetPackage::Loading::Initialize(std::weak_ptr<AssetPackage> weak,
+                                                 InitializationOperationPtr op, bool waitForCache) {
     if (waitForCache) {
         auto wait = WaitForCache(weak);
         if (!co_await wait) {
@@ -148,22 +157,33 @@ Engine::Task<bool> AssetPackage::Loading::WaitForCache(std::weak_ptr<AssetPackag
 
 // On the background reader: the editor root, or the built-in state and then the cache.
 AssetPackage::Loading::Loaded AssetPackage::Loading::Load(const Request& request) {
-    Loaded loaded;
+    std::vector<std::string> warnings;
+    auto state = LoadState(request, warnings);
+    return Loaded{std::move(state), std::move(warnings)};
+}
+
+Result<AssetPackage::Loading::State> AssetPackage::Loading::LoadState(const Request& request,
+                                                                      std::vector<std::string>& warnings) {
     std::error_code ec;
     if (request.mode == PlayMode::EditorSimulate) {
         if (!std::filesystem::is_directory(request.editorRoot, ec))
-            loaded.error = "the editor package root " + request.editorRoot.string() + " does not exist";
-        return loaded;
+            return Failure{"the editor package root " + request.editorRoot.string() + " does not exist"};
+        return State{};
     }
-    LoadBuildin(request, loaded);
-    if (request.mode == PlayMode::Host && loaded.error.empty()) LoadCache(request, loaded);
-    return loaded;
+    auto buildin = LoadBuildin(request, warnings);
+    if (!buildin) return Failure{buildin.error()};
+    if (request.mode != PlayMode::Host) return State{*buildin, nullptr, nullptr};
+    return LoadCache(request, *buildin, warnings);
 }
 
 // The built-in manifest, the catalog of what is shipped and the bundles by name.
-void AssetPackage::Loading::LoadBuildin(const Request& request, Loaded& loaded) {
+Result<std::shared_ptr<const AssetPackage::BuildinState>>
+AssetPackage::Loading::LoadBuildin(const Request& request, std::vector<std::string>& warnings) {
     const auto& [buildinRoot, name] = std::tie(request.buildinRoot, request.name);
+    const bool offline = request.mode == PlayMode::Offline;
     std::error_code ec;
+    if (offline && !std::filesystem::is_directory(buildinRoot, ec))
+        return Failure{"the built-in package folder " + buildinRoot.string() + " does not exist"};
     auto state = std::make_shared<BuildinState>();
     if (auto version = ReadVersionFile(buildinRoot / VersionFileName(name))) {
         auto result = ReadManifestFile(buildinRoot / ManifestFileName(name, *version),
@@ -171,45 +191,44 @@ void AssetPackage::Loading::LoadBuildin(const Request& request, Loaded& loaded) 
         if (result)
             state->manifest = *result;
         else
-            loaded.warnings.push_back("built-in manifest skipped: " + result.error());
+            warnings.push_back("built-in manifest skipped: " + result.error());
     }
     if (!request.catalogDisabled) {
         auto catalog = ReadCatalog(buildinRoot / CatalogFileName);
         if (catalog) {
             state->catalog = std::move(*catalog);
         } else {
+            if (offline) return Failure{"the built-in catalog cannot be read: " + catalog.error()};
+            if (state->manifest) warnings.push_back("built-in catalog skipped: " + catalog.error());
             // Without its catalog nothing counts as shipped.
-            if (request.mode == PlayMode::Offline)
-                loaded.error = "the built-in catalog cannot be read: " + catalog.error();
-            else if (state->manifest)
-                loaded.warnings.push_back("built-in catalog skipped: " + catalog.error());
             state->catalog.emplace();
         }
     }
     if (state->manifest)
         for (const auto& bundle : state->manifest->Bundles())
             state->byName.emplace(bundle.fileName, &bundle);
-    loaded.buildin = state;
-    if (request.mode == PlayMode::Offline && !std::filesystem::is_directory(buildinRoot, ec))
-        loaded.error = "the built-in package folder " + buildinRoot.string() + " does not exist";
+    return std::shared_ptr<const BuildinState>(std::move(state));
 }
 
 // The cache's index and the manifest it last made current (else the built-in one).
-void AssetPackage::Loading::LoadCache(const Request& request, Loaded& loaded) {
+AssetPackage::Loading::State AssetPackage::Loading::LoadCache(const Request& request,
+                                                              std::shared_ptr<const BuildinState> buildin,
+                                                              std::vector<std::string>& warnings) {
     const auto& [cacheRoot, name] = std::tie(request.cacheRoot, request.name);
-    loaded.cache = std::make_shared<CacheIndex>(cacheRoot / "bundles");
+    State state{buildin, std::make_shared<CacheIndex>(cacheRoot / "bundles"), nullptr};
     if (auto current = ReadVersionFile(cacheRoot / VersionFileName(name))) {
         auto cached = ReadManifestFile(cacheRoot / "ManifestFiles" / ManifestFileName(name, *current),
                                        {request.cacheRestore, request.keys, name, *current});
         if (cached)
-            loaded.active = *cached;
-        else if (loaded.buildin->manifest && loaded.buildin->manifest->PackageVersion() == *current)
-            loaded.active = loaded.buildin->manifest;
+            state.active = *cached;
+        else if (buildin->manifest && buildin->manifest->PackageVersion() == *current)
+            state.active = buildin->manifest;
         else
-            loaded.warnings.push_back("cached manifest skipped: " + cached.error());
+            warnings.push_back("cached manifest skipped: " + cached.error());
     }
-    if (!loaded.active) loaded.active = loaded.buildin->manifest;
-    if (loaded.active) VerifyCachedBundles(*loaded.cache, *loaded.active);
+    if (!state.active) state.active = buildin->manifest;
+    if (state.active) VerifyCachedBundles(*state.cache, *state.active);
+    return state;
 }
 
 // Back on the main thread: the package is ready, or initialising failed.
@@ -218,15 +237,15 @@ void AssetPackage::Loading::Adopt(AssetPackage& package, const InitializationOpe
     for (const auto& warning : loaded.warnings)
         Engine::Debug::LogWarning("PackSys " + package.packageName_ + ": " + warning);
     package.initializing_ = false;
-    if (!loaded.error.empty()) {
+    if (!loaded.state) {
         package.mode_ = PlayMode::None;
-        op->Fail(loaded.error);
+        op->Fail(loaded.state.error());
         return;
     }
     package.initialized_ = true;
-    package.buildinState_ = loaded.buildin;
-    package.cacheIndex_ = loaded.cache;
-    package.active_ = loaded.active;
+    package.buildinState_ = loaded.state->buildin;
+    package.cacheIndex_ = loaded.state->cache;
+    package.active_ = loaded.state->active;
     op->Succeed();
 }
 

@@ -64,13 +64,14 @@ struct AssetPackage::ManifestUpdate {
     static FetchRequest VersionFetchRequest(const AssetPackage& package, bool appendTimeTicks, int timeout);
     static FetchRequest ManifestFetchRequest(const AssetPackage& package, const std::string& fileName,
                                              int timeout, size_t maxBytes);
-    static Engine::Task<> RequestVersion(RequestPackageVersionOperationPtr op, std::filesystem::path localFile,
-                                         std::optional<FetchRequest> remote);
+    static Engine::Task<> RequestVersion(RequestPackageVersionOperationPtr op,
+                                         std::filesystem::path localFile, std::optional<FetchRequest> remote);
     static Engine::Task<> Update(std::shared_ptr<AssetPackage> package, UpdatePackageManifestOperationPtr op,
                                  std::string version, int timeout);
     static Engine::Task<Fetched> NewManifest(AssetPackage& package, std::string version, int timeout);
     static Engine::Task<Fetched> FetchFromServer(AssetPackage& package, Job job, int timeout);
-    static Engine::Task<Fetched> Download(Job job, FetchRequest manifest, std::optional<FetchRequest> signature);
+    static Engine::Task<Fetched> Download(Job job, FetchRequest manifest,
+                                          std::optional<FetchRequest> signature);
     static Job MakeJob(const AssetPackage& package, const std::string& version, ReleaseGuard guard);
     static ManifestResult MakeCurrent(const Job& job, ManifestResult result);
     static std::optional<ManifestResult> ReadStored(const Job& job);
@@ -78,7 +79,8 @@ struct AssetPackage::ManifestUpdate {
                                 const std::optional<std::vector<uint8_t>>& signature);
 };
 
-RequestPackageVersionOperationPtr AssetPackage::RequestPackageVersionAsync(bool appendTimeTicks, int timeout) {
+RequestPackageVersionOperationPtr AssetPackage::RequestPackageVersionAsync(bool appendTimeTicks,
+                                                                           int timeout) {
     KX_ASSERT_MAIN_THREAD();
     auto op = std::shared_ptr<RequestPackageVersionOperation>(new RequestPackageVersionOperation());
     op->Start();
@@ -90,13 +92,14 @@ RequestPackageVersionOperationPtr AssetPackage::RequestPackageVersionAsync(bool 
         auto folder = mode_ == PlayMode::EditorSimulate ? editorRoot_ : buildinRoot_;
         ManifestUpdate::RequestVersion(op, folder / VersionFileName(packageName_), std::nullopt);
     } else {
-        ManifestUpdate::RequestVersion(op, {}, ManifestUpdate::VersionFetchRequest(*this, appendTimeTicks, timeout));
+        ManifestUpdate::RequestVersion(op, {},
+                                       ManifestUpdate::VersionFetchRequest(*this, appendTimeTicks, timeout));
     }
     return op;
 }
 
-FetchRequest AssetPackage::ManifestUpdate::VersionFetchRequest(const AssetPackage& package, bool appendTimeTicks,
-                                                               int timeout) {
+FetchRequest AssetPackage::ManifestUpdate::VersionFetchRequest(const AssetPackage& package,
+                                                               bool appendTimeTicks, int timeout) {
     const std::string fileName = VersionFileName(package.packageName_);
     FetchRequest request;
     const auto& remote = package.cache_->RemoteServices();
@@ -111,13 +114,14 @@ FetchRequest AssetPackage::ManifestUpdate::ManifestFetchRequest(const AssetPacka
                                                                 const std::string& fileName, int timeout,
                                                                 size_t maxBytes) {
     const auto& remote = package.cache_->RemoteServices();
-    std::vector<std::string> urls = {remote->GetRemoteMainURL(fileName), remote->GetRemoteFallbackURL(fileName)};
+    std::vector<std::string> urls = {remote->GetRemoteMainURL(fileName),
+                                     remote->GetRemoteFallbackURL(fileName)};
     return FetchRequest{urls, static_cast<double>(timeout), maxBytes};
 }
 
 Engine::Task<> AssetPackage::ManifestUpdate::RequestVersion(RequestPackageVersionOperationPtr op,
-                                                           std::filesystem::path localFile,
-                                                           std::optional<FetchRequest> remote) {
+                                                            std::filesystem::path localFile,
+                                                            std::optional<FetchRequest> remote) {
     std::optional<Result<std::string>> version;
     if (remote) {
         auto fetch = AwaitFetch(std::move(*remote));
@@ -149,8 +153,8 @@ UpdatePackageManifestOperationPtr AssetPackage::UpdatePackageManifestAsync(const
 }
 
 Engine::Task<> AssetPackage::ManifestUpdate::Update(std::shared_ptr<AssetPackage> package,
-                                                   UpdatePackageManifestOperationPtr op, std::string version,
-                                                   int timeout) {
+                                                    UpdatePackageManifestOperationPtr op, std::string version,
+                                                    int timeout) {
     const Fetched fetched = co_await NewManifest(*package, version, timeout);
     if (!fetched.manifest) {
         op->manifestMissing_ = fetched.missing;
@@ -171,8 +175,10 @@ AssetPackage::ManifestUpdate::NewManifest(AssetPackage& package, std::string ver
         }
         // Editor and offline play: the manifest file next to the package's version file.
         const bool editor = package.mode_ == PlayMode::EditorSimulate;
-        auto path = (editor ? package.editorRoot_ : package.buildinRoot_) / ManifestFileName(package.packageName_, version);
-        ManifestExpectation expected{editor ? package.editor_->ManifestServices() : package.buildin_->ManifestServices(),
+        auto path = (editor ? package.editorRoot_ : package.buildinRoot_) /
+                    ManifestFileName(package.packageName_, version);
+        ManifestExpectation expected{editor ? package.editor_->ManifestServices()
+                                            : package.buildin_->ManifestServices(),
                                      package.publicKeys_, package.packageName_, version};
         auto read = OnReader([path, expected] { return ReadManifestFile(path, expected); });
         ManifestResult result = co_await read;
@@ -199,8 +205,8 @@ AssetPackage::ManifestUpdate::NewManifest(AssetPackage& package, std::string ver
 }
 
 AssetPackage::ManifestUpdate::Job AssetPackage::ManifestUpdate::MakeJob(const AssetPackage& package,
-                                                                       const std::string& version,
-                                                                       ReleaseGuard guard) {
+                                                                        const std::string& version,
+                                                                        ReleaseGuard guard) {
     const auto& name = package.packageName_;
     return Job{{package.cache_->ManifestServices(), package.publicKeys_, name, version},
                package.cacheRoot_ / "ManifestFiles" / ManifestFileName(name, version),
@@ -219,7 +225,8 @@ AssetPackage::ManifestUpdate::FetchFromServer(AssetPackage& package, Job job, in
     auto manifestRequest = ManifestFetchRequest(package, fileName, timeout, MaxManifestFileSize);
     std::optional<FetchRequest> signatureRequest;
     if (!job.expected.keys.empty())
-        signatureRequest = ManifestFetchRequest(package, fileName + SignatureSuffix, timeout, MaxSignatureFileSize);
+        signatureRequest =
+            ManifestFetchRequest(package, fileName + SignatureSuffix, timeout, MaxSignatureFileSize);
     const std::string name = package.packageName_, version = job.expected.version;
     for (size_t retry = 0;; ++retry) {
         Fetched fetched = co_await Download(job, manifestRequest, signatureRequest);
@@ -232,18 +239,26 @@ AssetPackage::ManifestUpdate::FetchFromServer(AssetPackage& package, Job job, in
 }
 
 Engine::Task<AssetPackage::ManifestUpdate::Fetched>
-AssetPackage::ManifestUpdate::Download(Job job, FetchRequest manifest, std::optional<FetchRequest> signature) {
+AssetPackage::ManifestUpdate::Download(Job job, FetchRequest manifest,
+                                       std::optional<FetchRequest> signature) {
     std::optional<std::vector<uint8_t>> signatureFile;
+    std::optional<std::string> noSignature;
     if (signature) {
         auto fetch = AwaitFetch(std::move(*signature));
         FetchResult result = co_await fetch;
-        if (!result.ok)
-            co_return Fetched{Failure{"the manifest signature cannot be downloaded: " + result.error}, NotOnServer(result)};
-        signatureFile = std::move(result.body);
+        if (result.ok)
+            signatureFile = std::move(result.body);
+        else if (NotOnServer(result))
+            noSignature = "the manifest signature cannot be downloaded: " + result.error;
+        else
+            co_return Fetched{Failure{"the manifest signature cannot be downloaded: " + result.error}};
     }
     auto fetch = AwaitFetch(std::move(manifest));
     FetchResult result = co_await fetch;
-    if (!result.ok) co_return Fetched{Failure{"the manifest cannot be downloaded: " + result.error}, NotOnServer(result)};
+    if (!result.ok)
+        co_return Fetched{Failure{"the manifest cannot be downloaded: " + result.error}, NotOnServer(result)};
+    // Only a manifest that is missing too is waited for; one served without its signature is refused.
+    if (noSignature) co_return Fetched{Failure{*noSignature}};
     auto store = OnReader([job, file = std::move(result.body), signatureFile = std::move(signatureFile)] {
         return Store(job, file, signatureFile);
     });

@@ -22,11 +22,12 @@ struct AssetPackage::Reading {
                                                      const Location& location);
     static Result<std::shared_ptr<AssetBundle>> Opened(AssetPackage& package, const BundleInfo& bundle,
                                                        const Location& location,
-                                                       std::shared_ptr<AssetBundle> opened, std::string error);
+                                                       std::shared_ptr<AssetBundle> opened,
+                                                       std::string error);
     static Engine::Task<Result<std::shared_ptr<AssetBundle>>> OpenAsync(std::shared_ptr<AssetPackage> package,
-                                                                       BundleInfo bundle, Location location);
-    static Engine::Task<> ReadEditorAsset(AssetHandlePtr handle, std::filesystem::path path, std::string shown,
-                                          uint32_t priority);
+                                                                        BundleInfo bundle, Location location);
+    static Engine::Task<> ReadEditorAsset(AssetHandlePtr handle, std::filesystem::path path,
+                                          std::string shown, uint32_t priority);
     static Engine::Task<> ReadBundleAsset(std::shared_ptr<AssetPackage> package, AssetHandlePtr handle,
                                           BundleInfo bundle, Location location, uint32_t priority);
     static void Finish(const AssetHandlePtr& handle, Result<std::vector<uint8_t>> bytes,
@@ -69,17 +70,17 @@ Result<AssetPackage::Reading::Location> AssetPackage::Reading::Locate(const Asse
     }
     const bool host = package.mode_ == PlayMode::Host;
     if (host && package.cacheIndex_->IsPresent(bundle.fileHash, bundle.fileSize))
-        return Location{package.cacheIndex_->PathOf(bundle.fileHash), package.cache_->DecryptionServices(), true};
+        return Location{package.cacheIndex_->PathOf(bundle.fileHash), package.cache_->DecryptionServices(),
+                        true};
     return Failure{host ? "bundle " + bundle.fileName + " is not downloaded"
                         : "bundle " + bundle.fileName + " is not shipped with the app"};
 }
 
 // A bundle that did not open is tried once more through the service's fallback; a damaged cached file is
 // forgotten, so the next downloader fetches it again.
-Result<std::shared_ptr<AssetBundle>> AssetPackage::Reading::Opened(AssetPackage& package, const BundleInfo& bundle,
-                                                                   const Location& location,
-                                                                   std::shared_ptr<AssetBundle> opened,
-                                                                   std::string error) {
+Result<std::shared_ptr<AssetBundle>>
+AssetPackage::Reading::Opened(AssetPackage& package, const BundleInfo& bundle, const Location& location,
+                              std::shared_ptr<AssetBundle> opened, std::string error) {
     if (!opened && location.decryption) {
         try {
             opened = location.decryption->LoadAssetBundleFallback(
@@ -96,8 +97,8 @@ Result<std::shared_ptr<AssetBundle>> AssetPackage::Reading::Opened(AssetPackage&
     return opened;
 }
 
-Result<std::shared_ptr<AssetBundle>> AssetPackage::Reading::Open(AssetPackage& package, const BundleInfo& bundle,
-                                                                 const Location& location) {
+Result<std::shared_ptr<AssetBundle>>
+AssetPackage::Reading::Open(AssetPackage& package, const BundleInfo& bundle, const Location& location) {
     if (auto open = package.openBundles_[location.path.string()].lock()) return open;
     DecryptFileInfo info{bundle.fileName, location.path.string(), bundle.fileCRC};
     std::shared_ptr<AssetBundle> opened;
@@ -111,7 +112,8 @@ Result<std::shared_ptr<AssetBundle>> AssetPackage::Reading::Open(AssetPackage& p
     return Opened(package, bundle, location, std::move(opened), std::move(error));
 }
 
-Result<std::vector<uint8_t>> AssetPackage::Reading::ReadFrom(const AssetBundle& bundle, const std::string& address,
+Result<std::vector<uint8_t>> AssetPackage::Reading::ReadFrom(const AssetBundle& bundle,
+                                                             const std::string& address,
                                                              const std::string& bundleName) {
     try {
         auto bytes = bundle.ReadAsset(address);
@@ -174,8 +176,9 @@ Engine::Task<> AssetPackage::Reading::ReadEditorAsset(AssetHandlePtr handle, std
 }
 
 // The bundle opened (or the open one taken), then the asset read from it on the background reader.
-Engine::Task<> AssetPackage::Reading::ReadBundleAsset(std::shared_ptr<AssetPackage> package, AssetHandlePtr handle,
-                                                      BundleInfo bundle, Location location, uint32_t priority) {
+Engine::Task<> AssetPackage::Reading::ReadBundleAsset(std::shared_ptr<AssetPackage> package,
+                                                      AssetHandlePtr handle, BundleInfo bundle,
+                                                      Location location, uint32_t priority) {
     auto open = package->openBundles_[location.path.string()].lock();
     if (!open) {
         auto opened = co_await OpenAsync(package, bundle, location);
@@ -183,13 +186,15 @@ Engine::Task<> AssetPackage::Reading::ReadBundleAsset(std::shared_ptr<AssetPacka
         open = *opened;
     }
     auto read = OnReader(
-        [open, address = handle->Address()] { return ReadFrom(*open, address, open->Path().string()); }, priority);
+        [open, address = handle->Address()] { return ReadFrom(*open, address, open->Path().string()); },
+        priority);
     auto bytes = co_await read;
     Finish(handle, std::move(bytes), open);
 }
 
 Engine::Task<Result<std::shared_ptr<AssetBundle>>>
-AssetPackage::Reading::OpenAsync(std::shared_ptr<AssetPackage> package, BundleInfo bundle, Location location) {
+AssetPackage::Reading::OpenAsync(std::shared_ptr<AssetPackage> package, BundleInfo bundle,
+                                 Location location) {
     DecryptFileInfo info{bundle.fileName, location.path.string(), bundle.fileCRC};
     std::shared_ptr<AssetBundleCreateRequest> request;
     std::string error;

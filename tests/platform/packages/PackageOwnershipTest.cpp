@@ -16,10 +16,12 @@ namespace {
 class ReaderGate {
 public:
     ReaderGate() {
-        PackSys::BackgroundReader::Run([this] {
-            std::unique_lock lock(mutex_);
-            open_.wait(lock, [this] { return isOpen_; });
-        }, UINT32_MAX);
+        PackSys::BackgroundReader::Run(
+            [this] {
+                std::unique_lock lock(mutex_);
+                open_.wait(lock, [this] { return isOpen_; });
+            },
+            UINT32_MAX);
     }
     ~ReaderGate() { Open(); }
     void Open() {

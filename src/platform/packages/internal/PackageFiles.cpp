@@ -15,13 +15,15 @@ namespace PackSys {
 namespace {
 
 int64_t UnixNow() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
 } // namespace
 
-ManifestResult ReadManifest(const std::vector<uint8_t>& file, const std::optional<std::vector<uint8_t>>& signature,
+ManifestResult ReadManifest(const std::vector<uint8_t>& file,
+                            const std::optional<std::vector<uint8_t>>& signature,
                             const ManifestExpectation& expected) {
     if (!expected.keys.empty()) {
         if (!signature) return Failure{"the manifest has no signature"};
@@ -32,8 +34,9 @@ ManifestResult ReadManifest(const std::vector<uint8_t>& file, const std::optiona
         auto manifest = std::make_shared<PackageManifest>(
             PackageManifest::Parse(expected.restore ? expected.restore->RestoreManifest(file) : file));
         if (manifest->PackageName() != expected.packageName || manifest->PackageVersion() != expected.version)
-            return Failure{"the manifest is for " + manifest->PackageName() + " " + manifest->PackageVersion() +
-                           ", not " + expected.packageName + " " + expected.version};
+            return Failure{"the manifest is for " + manifest->PackageName() + " " +
+                           manifest->PackageVersion() + ", not " + expected.packageName + " " +
+                           expected.version};
         return ManifestResult(std::move(manifest));
     } catch (const std::exception& e) {
         return Failure{std::string("the manifest cannot be read: ") + e.what()};
@@ -42,7 +45,7 @@ ManifestResult ReadManifest(const std::vector<uint8_t>& file, const std::optiona
 
 ManifestResult Guarded(const ReleaseGuard& guard, ManifestResult result) {
     if (!result) return result;
-    if (auto refused = guard.Accept(**result, UnixNow()); !refused.empty()) return Failure{refused};
+    if (auto accepted = guard.Accept(**result, UnixNow()); !accepted) return Failure{accepted.error()};
     return result;
 }
 
@@ -50,7 +53,8 @@ ManifestResult ReadManifestFile(const std::filesystem::path& path, const Manifes
     auto file = ReadWholeFile(path, MaxManifestFileSize);
     if (!file) return Failure{"no manifest at " + path.string()};
     std::optional<std::vector<uint8_t>> signature;
-    if (!expected.keys.empty()) signature = ReadWholeFile(path.string() + SignatureSuffix, MaxSignatureFileSize);
+    if (!expected.keys.empty())
+        signature = ReadWholeFile(path.string() + SignatureSuffix, MaxSignatureFileSize);
     auto result = ReadManifest(*file, signature, expected);
     if (!result) return Failure{result.error() + " (" + path.string() + ")"};
     return result;
@@ -60,7 +64,8 @@ Result<std::string> ReadVersionFile(const std::filesystem::path& path) {
     auto bytes = ReadWholeFile(path, MaxVersionFileSize);
     if (!bytes) return Failure{"no version file at " + path.string()};
     std::string version = VersionFileText(*bytes);
-    if (!IsSafeName(version)) return Failure{"the version file " + path.string() + " does not hold a valid version"};
+    if (!IsSafeName(version))
+        return Failure{"the version file " + path.string() + " does not hold a valid version"};
     return version;
 }
 
@@ -68,7 +73,8 @@ Result<std::unordered_set<std::string>> ReadCatalog(const std::filesystem::path&
     auto file = ReadWholeFile(path, uint64_t{64} << 20);
     if (!file) return Failure{"no catalog at " + path.string()};
     try {
-        const auto json = Json::Parse(std::string_view(reinterpret_cast<const char*>(file->data()), file->size()));
+        const auto json =
+            Json::Parse(std::string_view(reinterpret_cast<const char*>(file->data()), file->size()));
         std::unordered_set<std::string> names;
         for (const auto& name : json.at("BuildinFiles"))
             names.insert(name.get<std::string>());
@@ -89,7 +95,8 @@ Result<void> StoreText(const std::filesystem::path& path, const std::string& tex
 
 void VerifyCachedBundles(CacheIndex& cache, const PackageManifest& manifest) {
     for (const auto& bundle : manifest.Bundles())
-        if (cache.IsPresent(bundle.fileHash, bundle.fileSize) && !cache.VerifyOnce(bundle.fileHash, bundle.fileSize))
+        if (cache.IsPresent(bundle.fileHash, bundle.fileSize) &&
+            !cache.VerifyOnce(bundle.fileHash, bundle.fileSize))
             Engine::Debug::LogWarning("PackSys " + manifest.PackageName() + ": cached " + bundle.fileName +
                                       " is damaged and will be downloaded again");
 }

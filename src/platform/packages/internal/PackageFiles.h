@@ -36,7 +36,8 @@ struct ManifestExpectation {
 };
 
 // Checks the signature of the stored bytes first, so nothing unsigned is even decompressed.
-ManifestResult ReadManifest(const std::vector<uint8_t>& file, const std::optional<std::vector<uint8_t>>& signature,
+ManifestResult ReadManifest(const std::vector<uint8_t>& file,
+                            const std::optional<std::vector<uint8_t>>& signature,
                             const ManifestExpectation& expected);
 ManifestResult ReadManifestFile(const std::filesystem::path& path, const ManifestExpectation& expected);
 // A manifest the server named passes the release guard before it is stored or made current.

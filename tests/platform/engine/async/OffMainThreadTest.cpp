@@ -68,12 +68,15 @@ protected:
     const std::thread::id mainThread = std::this_thread::get_id();
 };
 
-Engine::Task<int> ReadInBackground(std::function<void(std::function<void()>)> run, std::shared_ptr<Tracked> tracked) {
-    auto step = Engine::RunInBackground(std::move(run), [tracked = std::move(tracked)] { return tracked->value + 1; });
+Engine::Task<int> ReadInBackground(std::function<void(std::function<void()>)> run,
+                                   std::shared_ptr<Tracked> tracked) {
+    auto step = Engine::RunInBackground(std::move(run),
+                                        [tracked = std::move(tracked)] { return tracked->value + 1; });
     co_return co_await step;
 }
 
-Engine::Task<int> AwaitHandedOver(std::function<void(Engine::OffMainThread<std::shared_ptr<Tracked>>::Complete)> start) {
+Engine::Task<int>
+AwaitHandedOver(std::function<void(Engine::OffMainThread<std::shared_ptr<Tracked>>::Complete)> start) {
     Engine::OffMainThread<std::shared_ptr<Tracked>> handed(std::move(start));
     auto tracked = co_await handed;
     co_return tracked->value;
