@@ -70,6 +70,7 @@ struct AssetPackage::ManifestUpdate {
                                  std::string version, int timeout);
     static Engine::Task<Fetched> NewManifest(AssetPackage& package, std::string version, int timeout);
     static Engine::Task<Fetched> FetchFromServer(AssetPackage& package, Job job, int timeout);
+    static Engine::Task<Fetched> GaveUp(AssetPackage& package, Fetched missing, ReleaseGuard guard);
     static Engine::Task<Fetched> Download(Job job, FetchRequest manifest,
                                           std::optional<FetchRequest> signature);
     static Job MakeJob(const AssetPackage& package, const std::string& version, ReleaseGuard guard);
@@ -230,12 +231,27 @@ AssetPackage::ManifestUpdate::FetchFromServer(AssetPackage& package, Job job, in
     const std::string name = package.packageName_, version = job.expected.version;
     for (size_t retry = 0;; ++retry) {
         Fetched fetched = co_await Download(job, manifestRequest, signatureRequest);
-        if (!fetched.missing || retry == std::size(ManifestRetryPauses)) co_return fetched;
+        if (!fetched.missing) co_return fetched;
+        if (retry == std::size(ManifestRetryPauses))
+            co_return co_await GaveUp(package, std::move(fetched), job.guard);
         Engine::Debug::LogWarning("PackSys " + name + ": the manifest of version " + version +
                                   " is not on the server yet; asking again in " +
                                   std::to_string(static_cast<int>(ManifestRetryPauses[retry])) + " s");
         co_await Engine::DelayRealtime(ManifestRetryPauses[retry]);
     }
+}
+
+// The version stays missing. Whoever goes on with the manifest in use instead relies on it still passing
+// the release guard: a server must not keep players on an expired manifest by naming one it never serves.
+Engine::Task<AssetPackage::ManifestUpdate::Fetched>
+AssetPackage::ManifestUpdate::GaveUp(AssetPackage& package, Fetched missing, ReleaseGuard guard) {
+    if (!package.active_) co_return missing;
+    auto check = OnReader([guard, active = package.active_] { return Guarded(guard, active); });
+    ManifestResult inUse = co_await check;
+    if (!inUse)
+        co_return Fetched{
+            Failure{missing.manifest.error() + "; the manifest in use is refused too: " + inUse.error()}};
+    co_return missing;
 }
 
 Engine::Task<AssetPackage::ManifestUpdate::Fetched>

@@ -36,6 +36,7 @@ class KX_API UpdatePackageManifestOperation final : public PackageOperation {
 public:
     // Failed because the server does not have the version's manifest (it was still missing after the
     // package had asked again for a while): a release whose version file went out before its manifest.
+    // The manifest in use, if there is one, still passes the release guard (it has not expired).
     bool ManifestMissing() const { return manifestMissing_; }
 
 private:

@@ -2,12 +2,21 @@
 // engine clock; a manifest served without its signature is refused at once, not waited for.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "PackSysFixture.h"
 #include "TestCdn.h"
 #include "packaging/ManifestSigner.h"
+#include "platform/packages/FileIO.h"
 
 namespace KXTest {
 namespace {
+
+int64_t UnixNow() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
 
 class ManifestRetryTest : public PackSysFixture {
 protected:
@@ -57,6 +66,49 @@ TEST_F(ManifestRetryTest, SignedManifestsLateOrUnsigned) {
         EXPECT_GE(paused, (1 << (c.manifestAsks - 1)) - 1 - 1e-6);
         if (c.succeeds) {
             EXPECT_EQ(package->GetPackageVersion(), "1");
+        }
+    }
+}
+
+// A server naming a version it never serves must not keep a player on an expired manifest: only one that
+// still passes the release guard counts as an installed version to go on with.
+TEST_F(ManifestRetryTest, OnlyAManifestInUseThatIsStillValidIsLeftToGoOnWith) {
+    const struct Case {
+        const char* name;
+        std::optional<int> validForDays;
+        bool missing;
+    } cases[] = {{"valid", std::nullopt, true}, {"expired", 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dataDir() / "persistent");
+        std::filesystem::remove_all(cdnDir());
+        std::filesystem::remove_all(streamingDir());
+        BuildOptions outputs;
+        outputs.cdnOutput = cdnDir();
+        outputs.streamingAssetsOutput = streamingDir();
+        outputs.signingKeyPem = key;
+        outputs.signedAt = UnixNow() - 10 * 86400;
+        outputs.validForDays = c.validForDays;
+        Build("1", {{"text/a.txt", "a"}}, outputs, "BasePackage", {"text"});
+        const std::string two = "2";
+        ASSERT_EQ(PackSys::WriteFileAtomically(cdnDir() / "BasePackage.version",
+                                               {reinterpret_cast<const uint8_t*>(two.data()), two.size()}),
+                  "");
+        TestCdn cdn(cdnDir());
+        PackSys::Destroy();
+        StartPackSys(ManifestSigner(key).PublicKeyHex());
+        auto package = HostPackage(cdn.Root());
+        ASSERT_EQ(package->GetPackageVersion(), "1");
+        auto update = package->UpdatePackageManifestAsync("2", 60);
+        Await(update);
+        EXPECT_EQ(update->Status(), PackSys::OperationStatus::Failed);
+        EXPECT_EQ(update->ManifestMissing(), c.missing) << update->Error();
+        EXPECT_EQ(cdn.RequestCount("/BasePackage_2.manifest"), 5u);
+        if (!c.missing) {
+            EXPECT_NE(update->Error().find(
+                          "the manifest in use is refused too: the manifest of BasePackage 1 expired at"),
+                      std::string::npos)
+                << update->Error();
         }
     }
 }
