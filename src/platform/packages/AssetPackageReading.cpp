@@ -24,8 +24,9 @@ struct AssetPackage::Reading {
                                                        const Location& location,
                                                        std::shared_ptr<AssetBundle> opened,
                                                        std::string error);
-    static Engine::Task<Result<std::shared_ptr<AssetBundle>>> OpenAsync(std::shared_ptr<AssetPackage> package,
-                                                                        BundleInfo bundle, Location location);
+    // Starts opening the bundle; the opening's error when it could not even start.
+    static Result<std::shared_ptr<AssetBundleCreateRequest>> StartOpen(const BundleInfo& bundle,
+                                                                       const Location& location);
     static Engine::Task<> ReadEditorAsset(AssetHandlePtr handle, std::filesystem::path path,
                                           std::string shown, uint32_t priority);
     static Engine::Task<> ReadBundleAsset(std::shared_ptr<AssetPackage> package, AssetHandlePtr handle,
@@ -181,9 +182,20 @@ Engine::Task<> AssetPackage::Reading::ReadBundleAsset(std::shared_ptr<AssetPacka
                                                       Location location, uint32_t priority) {
     auto open = package->openBundles_[location.path.string()].lock();
     if (!open) {
-        auto opened = co_await OpenAsync(package, bundle, location);
-        if (!opened) co_return handle->LoadFailed(opened.error());
-        open = *opened;
+        std::shared_ptr<AssetBundle> opened;
+        std::string error;
+        if (auto request = StartOpen(bundle, location)) {
+            BundleRequestDone done{*request};
+            co_await done;
+            opened = (*request)->assetBundle();
+            error = (*request)->Error();
+        } else {
+            co_await Engine::NextTurn{};
+            error = request.error();
+        }
+        auto result = Opened(*package, bundle, location, std::move(opened), std::move(error));
+        if (!result) co_return handle->LoadFailed(result.error());
+        open = *result;
     }
     auto read = OnReader(
         [open, address = handle->Address()] { return ReadFrom(*open, address, open->Path().string()); },
@@ -192,25 +204,17 @@ Engine::Task<> AssetPackage::Reading::ReadBundleAsset(std::shared_ptr<AssetPacka
     Finish(handle, std::move(bytes), open);
 }
 
-Engine::Task<Result<std::shared_ptr<AssetBundle>>>
-AssetPackage::Reading::OpenAsync(std::shared_ptr<AssetPackage> package, BundleInfo bundle,
-                                 Location location) {
+Result<std::shared_ptr<AssetBundleCreateRequest>> AssetPackage::Reading::StartOpen(const BundleInfo& bundle,
+                                                                                   const Location& location) {
     DecryptFileInfo info{bundle.fileName, location.path.string(), bundle.fileCRC};
-    std::shared_ptr<AssetBundleCreateRequest> request;
-    std::string error;
     try {
-        request = location.decryption ? location.decryption->LoadAssetBundleAsync(info)
-                                      : AssetBundle::LoadFromFileAsync(location.path, bundle.fileCRC, 0);
+        auto request = location.decryption ? location.decryption->LoadAssetBundleAsync(info)
+                                           : AssetBundle::LoadFromFileAsync(location.path, bundle.fileCRC, 0);
+        if (request) return request;
+        return Failure{"bundle " + bundle.fileName + " could not be opened"};
     } catch (const std::exception& e) {
-        error = e.what();
+        return Failure{e.what()};
     }
-    if (request) {
-        BundleRequestDone done{request};
-        co_await done;
-        co_return Opened(*package, bundle, location, request->assetBundle(), request->Error());
-    }
-    co_await Engine::NextTurn{};
-    co_return Opened(*package, bundle, location, nullptr, std::move(error));
 }
 
 } // namespace PackSys
