@@ -43,7 +43,7 @@ struct AssetPackage::Loading {
     static Request MakeRequest(const AssetPackage& package);
     static Engine::Task<> Initialize(std::weak_ptr<AssetPackage> weak, InitializationOperationPtr op,
                                      bool waitForCache);
-    static Engine::Task<bool> WaitForCache(std::weak_ptr<AssetPackage> weak);
+    static Engine::Task<std::shared_ptr<AssetPackage>> WaitForCache(std::weak_ptr<AssetPackage> weak);
     static Loaded Load(const Request& request);
     static Result<State> LoadState(const Request& request, std::vector<std::string>& warnings);
     static Result<std::shared_ptr<const BuildinState>> LoadBuildin(const Request& request,
@@ -127,30 +127,33 @@ AssetPackage::Loading::Request AssetPackage::Loading::MakeRequest(const AssetPac
 // Holds the package only while it loads: a package dropped while it waits for its cache just ends.
 Engine::Task<> AssetPackage::Loading::Initialize(std::weak_ptr<AssetPackage> weak,
                                                  InitializationOperationPtr op, bool waitForCache) {
+    // Without a wait its caller still owns it here.
+    auto package = weak.lock();
     if (waitForCache) {
+        package = nullptr;
         auto wait = WaitForCache(weak);
-        if (!co_await wait) {
+        package = co_await wait;
+        if (!package) {
             op->Fail("the package was destroyed while it waited for its cache");
             co_return;
         }
     }
-    // Owned by its caller until here.
-    auto package = weak.lock();
     auto load = OnReader([request = MakeRequest(*package)] { return Load(request); });
     auto loaded = co_await load;
     Adopt(*package, op, loaded);
 }
 
-// True once the cache lock is taken; false when the package went away first.
-Engine::Task<bool> AssetPackage::Loading::WaitForCache(std::weak_ptr<AssetPackage> weak) {
+// The package once it holds the cache lock; null when it went away first.
+Engine::Task<std::shared_ptr<AssetPackage>>
+AssetPackage::Loading::WaitForCache(std::weak_ptr<AssetPackage> weak) {
     while (true) {
         co_await Engine::NextTurn{};
         auto package = weak.lock();
-        if (!package) co_return false;
+        if (!package) co_return nullptr;
         package->cacheLock_ = CacheLock::TryAcquire(package->cacheRoot_);
         if (package->cacheLock_) {
             Engine::Debug::Log("PackSys " + package->packageName_ + ": the cache is free; going on");
-            co_return true;
+            co_return package;
         }
     }
 }
