@@ -102,6 +102,9 @@ public:
     void OnDownloadProgress(const PackSys::DownloadProgressData& data);
     static void OnDownloadError(const PackSys::DownloadErrorData& data);
     void ClearOldVersions(PackSys::AssetPackage& assetPackage) const;
+    // The package has a manifest in use (from an earlier run or the app) and every file its download
+    // step would fetch is present.
+    bool HasCompleteInstall(const std::shared_ptr<PackSys::AssetPackage>& assetPackage);
 
     // True from the start of the online flow until a failure or cancellation of it.
     static bool IsReady();

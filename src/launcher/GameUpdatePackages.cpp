@@ -144,10 +144,24 @@ Engine::Coroutine GameUpdate::UpdatePackageManifest(std::shared_ptr<PackSys::Ass
     auto update = assetPackage->UpdatePackageManifestAsync(version->PackageVersion(), PackSysTimeout);
     co_await update;
     if (update->Status() != OperationStatus::Succeed) {
+        // A release whose manifest has not reached the content server: a player with a complete install
+        // plays that rather than being locked out until the server catches up.
+        if (update->ManifestMissing() && HasCompleteInstall(assetPackage)) {
+            Engine::Debug::LogWarning(Base::Format(
+                "[UpdateLauncher] The content server has no manifest for {0} version {1} yet; starting the "
+                "installed version {2}.",
+                assetPackage->PackageName(), version->PackageVersion(), assetPackage->GetPackageVersion()));
+            co_return;
+        }
         ShowDownloadFailed();
         throw Base::Exception("Update package manifest failed: " + update->Error());
     }
     Engine::Debug::Log("[UpdateLauncher] Package manifest updated. version:" + version->PackageVersion());
+}
+
+bool GameUpdate::HasCompleteInstall(const std::shared_ptr<PackSys::AssetPackage>& assetPackage) {
+    return !assetPackage->GetPackageVersion().empty() &&
+           CreateDownloader(assetPackage)->TotalDownloadCount() == 0;
 }
 
 Engine::Coroutine GameUpdate::InitLocalOffline() {

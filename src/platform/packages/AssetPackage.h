@@ -24,7 +24,6 @@
 namespace PackSys {
 
 class CacheIndex;
-class ReleaseGuard;
 struct Settings;
 class CacheLock;
 
@@ -87,40 +86,24 @@ public:
     CacheCleanup ClearUnusedCacheFiles(int keptPreviousVersions = DefaultKeptPreviousVersions);
 
 private:
+    // The lifecycle's units, each in its own source file: initialisation from the built-in files, the
+    // cache and the catalog; bringing the manifest to a version; reading assets; keeping the cache.
+    struct Loading;
+    struct ManifestUpdate;
+    struct Reading;
+    struct Cleanup;
+
     struct BuildinState {
         std::shared_ptr<const PackageManifest> manifest;
         std::optional<std::unordered_set<std::string>> catalog; // absent: every bundle is shipped
         std::unordered_map<std::string, const BundleInfo*> byName;
     };
-    struct BundleLocation {
-        std::filesystem::path path;
-        std::shared_ptr<IDecryptionServices> decryption;
-        bool cached = false;
-    };
-    struct LoadRequest;
-    struct Loaded;
-    bool TakeParameters(const InitializeParameters& parameters);
-    static Loaded Load(const LoadRequest& request);
-    static void LoadBuildin(const LoadRequest& request, Loaded& loaded);
-    static void LoadCache(const LoadRequest& request, Loaded& loaded);
-    void Adopt(const InitializationOperationPtr& op, const Loaded& loaded);
-    using ManifestFinish = std::function<void(Result<std::shared_ptr<const PackageManifest>>)>;
-    void ReadLocalManifest(const std::string& packageVersion, const ManifestFinish& finish);
-    void UseBuildinManifest(const std::string& packageVersion, const ReleaseGuard& guard,
-                            const ManifestFinish& finish);
-    void FetchManifest(const std::string& packageVersion, int timeout, const ReleaseGuard& guard,
-                       const ManifestFinish& finish);
     bool Ready() const { return mode_ != PlayMode::None && initialized_; }
-    void WaitForCache(const InitializationOperationPtr& op, std::function<void()> then);
     std::string NotReadyError() const;
-    Result<BundleLocation> Locate(const BundleInfo& bundle) const;
     bool IsBuildin(const BundleInfo& bundle) const;
     const DeltaInfo* UsableDelta(const BundleInfo& bundle) const;
     DownloaderPtr MakeDownloader(const std::vector<std::string>* tags, int maxNumber, int retries,
                                  int timeout);
-    Result<std::shared_ptr<AssetBundle>> OpenBundle(const BundleInfo& bundle, const BundleLocation& location);
-    void BundleFailed(const BundleInfo& bundle, const BundleLocation& location);
-    void ReadAssetAsync(const AssetHandlePtr& handle, std::shared_ptr<AssetBundle> bundle, uint32_t priority);
 
     std::string packageName_;
     std::filesystem::path defaultBuildinRoot_, defaultCacheRoot_;

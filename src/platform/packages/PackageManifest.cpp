@@ -113,10 +113,10 @@ std::string_view PackageManifest::AssetAddress(size_t index) const {
 
 std::optional<uint32_t> PackageManifest::FindAsset(std::string_view address) const {
     if (!sorted_) SortAssets();
-    auto it = std::lower_bound(
-        assets_.begin(), assets_.end(), address, [this](const AssetEntry& e, std::string_view a) {
-            return Addresses().substr(e.addressOffset, e.addressLength) < a;
-        });
+    auto it = std::lower_bound(assets_.begin(), assets_.end(), address,
+                               [this](const AssetEntry& e, std::string_view a) {
+                                   return Addresses().substr(e.addressOffset, e.addressLength) < a;
+                               });
     if (it == assets_.end() || AssetAddress(static_cast<size_t>(it - assets_.begin())) != address)
         return std::nullopt;
     return it->bundle;
@@ -142,7 +142,8 @@ void PackageManifest::AddAsset(std::string_view address, uint32_t bundle) {
 void PackageManifest::AddDelta(DeltaInfo delta) {
     if (!IsSafeBundleName(delta.fileName))
         throw Base::ArgumentException("unsafe delta file name: " + Quoted(delta.fileName));
-    if (delta.bundle >= bundles_.size()) throw Base::ArgumentException("no bundle " + std::to_string(delta.bundle));
+    if (delta.bundle >= bundles_.size())
+        throw Base::ArgumentException("no bundle " + std::to_string(delta.bundle));
     deltas_.push_back(std::move(delta));
 }
 
@@ -206,8 +207,10 @@ PackageManifest PackageManifest::Parse(std::span<const uint8_t> bytes) {
     return Parse(std::vector<uint8_t>(bytes.begin(), bytes.end()));
 }
 
-PackageManifest PackageManifest::Parse(std::vector<uint8_t>&& stored) {
-    const std::span<const uint8_t> bytes(stored);
+namespace {
+
+// The bytes before the checksum trailer, once the magic and the checksum are right.
+std::span<const uint8_t> CheckedBody(std::span<const uint8_t> bytes) {
     // Asset entries hold 32-bit offsets into the bytes.
     if (bytes.size() > UINT32_MAX) throw Base::FormatException("manifest is too large");
     if (bytes.size() < sizeof Magic + 4 + 8 || std::memcmp(bytes.data(), Magic, sizeof Magic) != 0)
@@ -216,8 +219,28 @@ PackageManifest PackageManifest::Parse(std::vector<uint8_t>&& stored) {
     Reader trailer(bytes.last(8));
     if (trailer.Number<uint64_t>() != XXH3_64bits(body.data(), body.size()))
         throw Base::FormatException("manifest checksum does not match");
+    return body;
+}
 
-    Reader r(body);
+BundleInfo ReadBundle(Reader& r) {
+    BundleInfo bundle;
+    bundle.fileName = r.Text();
+    if (!IsSafeBundleName(bundle.fileName))
+        throw Base::FormatException("manifest lists an unsafe bundle file name: " + Quoted(bundle.fileName));
+    bundle.fileSize = r.Number<uint64_t>();
+    std::memcpy(bundle.fileHash.data(), r.Take(32), 32);
+    bundle.fileCRC = r.Number<uint32_t>();
+    auto tagCount = r.Number<uint16_t>();
+    for (uint16_t t = 0; t < tagCount; ++t)
+        bundle.tags.emplace_back(r.Text());
+    return bundle;
+}
+
+} // namespace
+
+PackageManifest PackageManifest::Parse(std::vector<uint8_t>&& stored) {
+    const std::span<const uint8_t> bytes(stored);
+    Reader r(CheckedBody(bytes));
     r.Take(sizeof Magic);
     auto format = r.Number<uint16_t>();
     if (format != FormatVersion)
@@ -233,20 +256,8 @@ PackageManifest PackageManifest::Parse(std::vector<uint8_t>&& stored) {
     // Each bundle takes at least 48 bytes, which bounds the reservation by the input's size.
     if (bundleCount > r.Remaining() / 48) throw Base::FormatException("manifest is truncated");
     manifest.bundles_.reserve(bundleCount);
-    for (uint32_t i = 0; i < bundleCount; ++i) {
-        BundleInfo bundle;
-        bundle.fileName = r.Text();
-        if (!IsSafeBundleName(bundle.fileName))
-            throw Base::FormatException("manifest lists an unsafe bundle file name: " +
-                                        Quoted(bundle.fileName));
-        bundle.fileSize = r.Number<uint64_t>();
-        std::memcpy(bundle.fileHash.data(), r.Take(32), 32);
-        bundle.fileCRC = r.Number<uint32_t>();
-        auto tagCount = r.Number<uint16_t>();
-        for (uint16_t t = 0; t < tagCount; ++t)
-            bundle.tags.emplace_back(r.Text());
-        manifest.bundles_.push_back(std::move(bundle));
-    }
+    for (uint32_t i = 0; i < bundleCount; ++i)
+        manifest.bundles_.push_back(ReadBundle(r));
 
     auto assetCount = r.Number<uint32_t>();
     if (assetCount > r.Remaining() / 7) throw Base::FormatException("manifest is truncated");
@@ -262,8 +273,9 @@ PackageManifest PackageManifest::Parse(std::vector<uint8_t>&& stored) {
             throw Base::FormatException("manifest assets are not in order");
         previous = address;
         // The addresses stay in the stored bytes: copying them out would touch as much fresh memory again.
-        manifest.assets_.push_back({static_cast<uint32_t>(reinterpret_cast<const uint8_t*>(address.data()) - bytes.data()),
-                                    static_cast<uint32_t>(address.size()), bundle});
+        manifest.assets_.push_back(
+            {static_cast<uint32_t>(reinterpret_cast<const uint8_t*>(address.data()) - bytes.data()),
+             static_cast<uint32_t>(address.size()), bundle});
     }
     std::vector<std::string_view> seen;
     while (r.Remaining() != 0) {
@@ -300,7 +312,8 @@ void PackageManifest::ReadDeltas(std::span<const uint8_t> member) {
         if (delta.bundle >= bundles_.size())
             throw Base::FormatException("manifest delta refers to a missing bundle");
         if (!IsSafeBundleName(delta.fileName))
-            throw Base::FormatException("manifest lists an unsafe delta file name: " + Quoted(delta.fileName));
+            throw Base::FormatException("manifest lists an unsafe delta file name: " +
+                                        Quoted(delta.fileName));
         deltas_.push_back(std::move(delta));
     }
     if (r.Remaining() != 0) throw Base::FormatException("manifest deltas have trailing bytes");

@@ -33,7 +33,15 @@ class KX_API InitializationOperation final : public PackageOperation {
 };
 
 class KX_API UpdatePackageManifestOperation final : public PackageOperation {
+public:
+    // Failed because the server does not have the version's manifest (it was still missing after the
+    // package had asked again for a while): a release whose version file went out before its manifest.
+    // The manifest in use, if there is one, still passes the release guard (it has not expired).
+    bool ManifestMissing() const { return manifestMissing_; }
+
+private:
     friend class AssetPackage;
+    bool manifestMissing_ = false;
 };
 
 class KX_API RequestPackageVersionOperation final : public PackageOperation {

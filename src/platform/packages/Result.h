@@ -31,4 +31,21 @@ private:
     std::string error_;
 };
 
+// A step that yields nothing but may fail.
+template <> class Result<void> {
+public:
+    Result() = default;
+    Result(Failure failure) : error_(std::move(failure.error)) {}
+
+    explicit operator bool() const noexcept { return !error_.has_value(); }
+    // Empty on success.
+    const std::string& error() const noexcept {
+        static const std::string none;
+        return error_ ? *error_ : none;
+    }
+
+private:
+    std::optional<std::string> error_;
+};
+
 } // namespace PackSys

@@ -30,26 +30,31 @@ std::optional<ReleaseRecord> ReleaseGuard::Read(const std::filesystem::path& fil
     return record;
 }
 
-std::string ReleaseGuard::Accept(const PackageManifest& manifest, int64_t now) const {
+Result<void> ReleaseGuard::Accept(const PackageManifest& manifest, int64_t now) const {
     const std::string what = "the manifest of " + manifest.PackageName() + " " + manifest.PackageVersion();
     if (manifest.ExpiresAt() && now > *manifest.ExpiresAt() + ClockSkewSeconds)
-        return what + " expired at " + UtcText(*manifest.ExpiresAt()) + " (the device clock says " +
-               UtcText(now) + "): refused, the server offers a stale manifest";
+        return Failure{what + " expired at " + UtcText(*manifest.ExpiresAt()) + " (the device clock says " +
+                       UtcText(now) + "): refused, the server offers a stale manifest"};
     auto floor = Read(recordFile_);
     if (shipped_ && (!floor || shipped_->Sequence() > floor->sequence))
         floor = ReleaseRecord{shipped_->Sequence(), shipped_->ContentHash()};
     if (floor && manifest.Sequence() < floor->sequence)
-        return what + " has sequence " + std::to_string(manifest.Sequence()) + ", lower than sequence " +
-               std::to_string(floor->sequence) + " the app accepted already: refused as a rollback";
+        return Failure{what + " has sequence " + std::to_string(manifest.Sequence()) +
+                       ", lower than sequence " + std::to_string(floor->sequence) +
+                       " the app accepted already: refused as a rollback"};
     // Sequence 0 is a manifest without one (older tools, builds without a CDN folder): it has no order.
     if (floor && manifest.Sequence() == floor->sequence && manifest.Sequence() > 0) {
         if (manifest.ContentHash() != floor->contentHash)
-            return what + " has sequence " + std::to_string(manifest.Sequence()) +
-                   ", which the app accepted already with other content: refused";
+            return Failure{what + " has sequence " + std::to_string(manifest.Sequence()) +
+                           ", which the app accepted already with other content: refused"};
         if (std::filesystem::exists(recordFile_)) return {};
     }
     const std::string line = std::to_string(manifest.Sequence()) + " " + ToHex(manifest.ContentHash()) + "\n";
-    return WriteFileAtomically(recordFile_, {reinterpret_cast<const uint8_t*>(line.data()), line.size()});
+    if (auto error =
+            WriteFileAtomically(recordFile_, {reinterpret_cast<const uint8_t*>(line.data()), line.size()});
+        !error.empty())
+        return Failure{error};
+    return {};
 }
 
 } // namespace PackSys

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/packages/PackageManifest.h"
+#include "platform/packages/Result.h"
 
 namespace PackSys {
 
@@ -30,9 +31,9 @@ public:
     ReleaseGuard(std::filesystem::path recordFile, std::shared_ptr<const PackageManifest> shipped)
         : recordFile_(std::move(recordFile)), shipped_(std::move(shipped)) {}
 
-    // Empty when `manifest` may be taken into use at Unix time `now`; it is then recorded when it is the
+    // Succeeds when `manifest` may be taken into use at Unix time `now`; it is then recorded when it is the
     // highest yet. Else why it is refused.
-    std::string Accept(const PackageManifest& manifest, int64_t now) const;
+    Result<void> Accept(const PackageManifest& manifest, int64_t now) const;
 
     static std::optional<ReleaseRecord> Read(const std::filesystem::path& file);
 
