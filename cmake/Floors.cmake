@@ -55,7 +55,7 @@ function(kx_floor name)
     endif()
     set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
     # Calls inside the library need not go through the symbol table: nothing interposes our own functions.
-    # Headers read through the links are named by their place in src/, in messages, __FILE__ and debug info.
+    # Headers read through the links keep their place in src/ in __FILE__ and debug info.
     target_compile_options(${target} PRIVATE -fno-semantic-interposition
         -ffile-prefix-map=${root}=${PROJECT_SOURCE_DIR}/src)
     kx_warnings(${target})
