@@ -3,7 +3,14 @@
 # Headers that most translation units of an area include, parsed once per target instead of once per file.
 set(KX_COMMON_HEADERS <algorithm> <cstdint> <filesystem> <functional> <map> <memory> <mutex> <optional>
     <string> <string_view> <unordered_map> <vector> <fmt/format.h> <nlohmann/json.hpp>)
-target_precompile_headers(kx_objects PRIVATE ${KX_COMMON_HEADERS})
+# The floors compile with the same flags, so they share one header.
+list(GET KX_FLOOR_TARGETS 0 first_floor)
+target_precompile_headers(${first_floor} PRIVATE ${KX_COMMON_HEADERS})
+foreach(floor ${KX_FLOOR_TARGETS})
+    if(NOT floor STREQUAL first_floor)
+        target_precompile_headers(${floor} REUSE_FROM ${first_floor})
+    endif()
+endforeach()
 # stb's SSE code wants the intrinsics headers in its own setting, not ahead of it.
 set_source_files_properties(${PROJECT_SOURCE_DIR}/src/platform/engine/render/Texture2D.cpp
     PROPERTIES SKIP_PRECOMPILE_HEADERS ON)

@@ -13,7 +13,7 @@ function(kx_install)
     # libkx.so -> libkx.so.MAJOR -> libkx.so.MAJOR.MINOR.PATCH
     set_target_properties(kx PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR}
                                         EXPORT_NAME kx)
-    # What an installed consumer needs; in the build tree it comes from kx_objects.
+    # What an installed consumer needs; in the build tree it comes from kx_usage.
     target_include_directories(kx INTERFACE $<INSTALL_INTERFACE:${KX_INCLUDE_DIR}>)
     target_link_libraries(kx INTERFACE $<INSTALL_INTERFACE:nlohmann_json::nlohmann_json>
                                        $<INSTALL_INTERFACE:fmt::fmt>)

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Fails when the include graph of src/ and apps/ has a cycle between folders or between files (a header
-and its source counted as one), or breaks the layer order.
+and its source counted as one), breaks the layer order, or an include is written relative to its file.
 
 The order is written in docs/layers.md; LAYERS below is the same order, lowest first.
 A folder may include its own files and folders below it in the list, except that the peers in one
@@ -95,6 +95,10 @@ def main():
             problems.append(f"{rel}: folder not in the layer order")
             continue
         for target in INCLUDE.findall(file.read_text(encoding="utf-8", errors="replace")):
+            # The build gives each floor only the folders it may see; a path up from the file steps past that.
+            if ".." in Path(target).parts:
+                problems.append(f"{rel}: includes {target} relatively; includes are written from src/")
+                continue
             if not (src / target).exists():
                 continue
             other = folder_of(target, rank)
