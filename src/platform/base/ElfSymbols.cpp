@@ -52,10 +52,11 @@ private:
 } // namespace
 
 std::shared_ptr<const ElfSymbols> ElfSymbols::Of(const std::filesystem::path& file) {
-    static std::mutex mutex;
-    static std::map<std::filesystem::path, std::shared_ptr<const ElfSymbols>> tables;
-    std::lock_guard lock(mutex);
-    if (const auto it = tables.find(file); it != tables.end()) return it->second;
+    // Never destroyed: threads still logging while the process exits name their frames through it.
+    static auto* mutex = new std::mutex;
+    static auto* tables = new std::map<std::filesystem::path, std::shared_ptr<const ElfSymbols>>;
+    std::lock_guard lock(*mutex);
+    if (const auto it = tables->find(file); it != tables->end()) return it->second;
 
     auto table = std::make_shared<ElfSymbols>();
     const Mapping elf(file);
@@ -84,7 +85,7 @@ std::shared_ptr<const ElfSymbols> ElfSymbols::Of(const std::filesystem::path& fi
     }
     std::sort(table->symbols_.begin(), table->symbols_.end(),
               [](const Symbol& a, const Symbol& b) { return a.start < b.start; });
-    tables.emplace(file, table);
+    tables->emplace(file, table);
     return table;
 }
 
