@@ -9,10 +9,12 @@ namespace KX {
 namespace {
 
 // Every control of the subtree, inactive objects included: an object before its children, children in
-// sibling order, components in their order.
+// sibling order, components in their order. An object's first component is its transform, never a
+// control, so it is not looked at.
 void CollectControls(const Engine::GameObject& go, std::vector<Engine::Ref<UIControl>>& out) {
-    for (const auto& component : go.components())
-        if (auto* control = Engine::ComponentCast<UIControl>(component.get())) out.emplace_back(control);
+    const auto& components = go.components();
+    for (std::size_t i = 1; i < components.size(); ++i)
+        if (auto* control = Engine::ComponentCast<UIControl>(components[i].get())) out.emplace_back(control);
     for (const auto& child : go.children())
         CollectControls(*child, out);
 }
@@ -22,21 +24,20 @@ void CollectControls(const Engine::GameObject& go, std::vector<Engine::Ref<UICon
 void UIContainer::Init() {
     std::vector<Engine::Ref<UIControl>> controls;
     CollectControls(*gameObject(), controls);
-    dicControls.reserve(dicControls.size() + controls.size() + 1);
+    dicControls.Reserve(dicControls.size() + controls.size() + 1);
     // A control's Init may destroy another; those are skipped.
     for (auto& ref : controls) {
         UIControl* control = ref.get();
         if (!control) continue;
         control->SetReference();
         control->Init();
-        dicControls.insert_or_assign(control->gameObject()->name(), std::move(ref));
+        dicControls.Assign(control->gameObject()->name(), std::move(ref));
     }
-    if (UIControl* own = GetComponent<UIControl>()) dicControls[gameObject()->name()] = own;
+    if (UIControl* own = GetComponent<UIControl>()) dicControls.Assign(gameObject()->name(), own);
 }
 
 UIControl* UIContainer::GetControl(const std::string& controlName, bool needLog) const {
-    const auto it = dicControls.find(controlName);
-    if (it != dicControls.end()) return it->second.get();
+    if (const auto* found = dicControls.Find(controlName)) return found->get();
     if (needLog)
         Engine::Debug::LogError("UIContainer: " + gameObject()->name() + ", 控件:" + controlName +
                                 "不存在!!!");
