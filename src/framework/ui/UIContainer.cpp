@@ -1,5 +1,8 @@
 #include "framework/ui/UIContainer.h"
 
+#include <utility>
+#include <vector>
+
 #include "platform/engine/core/GameObject.h"
 #include "platform/engine/log/Debug.h"
 #include "platform/engine/ui/ComponentCast.h"
@@ -22,7 +25,11 @@ void CollectControls(const Engine::GameObject& go, std::vector<Engine::Ref<UICon
 } // namespace
 
 void UIContainer::Init() {
-    std::vector<Engine::Ref<UIControl>> controls;
+    // The list of one initialisation is kept for the next, so screens opened one after another collect
+    // their controls into memory already at hand. An initialisation nested in a control's Init finds it
+    // taken and starts its own.
+    static std::vector<Engine::Ref<UIControl>> spare;
+    std::vector<Engine::Ref<UIControl>> controls = std::exchange(spare, {});
     CollectControls(*gameObject(), controls);
     dicControls.Reserve(dicControls.size() + controls.size() + 1);
     // A control's Init may destroy another; those are skipped.
@@ -34,6 +41,8 @@ void UIContainer::Init() {
         dicControls.Assign(control->gameObject()->name(), std::move(ref));
     }
     if (UIControl* own = GetComponent<UIControl>()) dicControls.Assign(gameObject()->name(), own);
+    controls.clear();
+    spare = std::move(controls);
 }
 
 UIControl* UIContainer::GetControl(const std::string& controlName, bool needLog) const {
