@@ -27,6 +27,13 @@ public:
     void Init() override { ++inits; }
 };
 
+// A control whose own Init initialises another container, as a list does for its items.
+class NestingNode : public KX::UIControl {
+public:
+    UIContainer* inner = nullptr;
+    void Init() override { inner->Init(); }
+};
+
 class ContainerTest : public UITest::ScreenFixture {};
 
 } // namespace
@@ -87,6 +94,31 @@ TEST_F(ContainerTest, ManyNamesOfEveryLengthAreFoundAfterTheIndexGrowsAndAgainAf
     add(firstHalf, names.size());
     container->Init();
     expectAllFound(names.size(), "after the second Init");
+}
+
+TEST_F(ContainerTest, AContainerInitialisedFromAControlsInitIndexesItsOwnSubtreeAndTheOuterOneAll) {
+    auto* root = Make("Screen");
+    auto* outer = root->AddComponent<UIContainer>();
+    auto* host = MakeIn("Host", root)->AddComponent<NestingNode>();
+    auto* sub = MakeIn("Sub", host->gameObject());
+    host->inner = sub->AddComponent<UIContainer>();
+    auto* leaf1 = MakeIn("Leaf1", sub)->AddComponent<CountingNode>();
+    auto* leaf2 = MakeIn("Leaf2", sub)->AddComponent<CountingNode>();
+    auto* after = MakeIn("After", root)->AddComponent<CountingNode>();
+    outer->Init();
+
+    EXPECT_EQ(outer->GetControl("Host", false), host);
+    EXPECT_EQ(outer->GetControl("Leaf1", false), leaf1);
+    EXPECT_EQ(outer->GetControl("Leaf2", false), leaf2);
+    EXPECT_EQ(outer->GetControl("After", false), after);
+    EXPECT_EQ(host->inner->GetControl("Leaf1", false), leaf1);
+    EXPECT_EQ(host->inner->GetControl("Leaf2", false), leaf2);
+    EXPECT_EQ(host->inner->GetControl("After", false), nullptr);
+    EXPECT_EQ(host->inner->GetControl("Host", false), nullptr);
+    // Once by the inner container during the host's Init, once by the outer one.
+    EXPECT_EQ(leaf1->inits, 2);
+    EXPECT_EQ(leaf2->inits, 2);
+    EXPECT_EQ(after->inits, 1);
 }
 
 TEST_F(ContainerTest, AMissingControlIsLoggedOncePerLookupUnlessAskedNotTo) {
