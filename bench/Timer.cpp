@@ -185,7 +185,7 @@ BENCHMARK(RepeatingTimer)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     return KXBench::RunWithRatios(argc, argv, [](const KXBench::RatioReporter& r) {
         r.PrintRatio("repeating timer / plain loop over the same callbacks", "RepeatingTimer",
-                     "RepeatingBaselineLoop", "within 2x");
+                     "RepeatingBaselineLoop", "within 1.5x");
         r.PrintRatio("one-shots, timer / priority queue (1,000)", "OneShotsTimer/1000", "OneShotsBaseline/1000",
                      "within 2x");
         r.PrintRatio("one-shots, timer / priority queue (1,000,000)", "OneShotsTimer/1000000",

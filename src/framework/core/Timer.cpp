@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <memory>
+#include <utility>
 
 #include "framework/core/IdGenerator.h"
 #include "platform/base/Errors.h"
@@ -100,15 +101,18 @@ void Timer::OnUpdate(float deltaTime) {
     }
 
     // Entries a callback adds here land past the end and are first served on the next tick.
+    // The running-entry mark is only changed for the next call, or before giving an entry back (which
+    // runs the destructors of its callback): no callback runs in between.
     for (auto i = loopEventList.size(); i-- > 0;) {
         TimerEvent* entry = loopEventList[i];
-        if (!entry->alive) {
-            timerEventPool.Free(entry);
-            loopEventList.erase(loopEventList.begin() + static_cast<std::ptrdiff_t>(i));
+        if (!entry->alive) [[unlikely]] {
+            running_ = nullptr;
+            RecycleLoop(i);
             continue;
         }
-        // Most ticks of a frame entry only count: that needs none of the bookkeeping of a call.
-        if (entry->type == TimerEvent::TimerType::Frame && entry->nowCount < entry->frameCount) {
+        // Most ticks of a frame entry only count: that needs none of the bookkeeping of a call. The
+        // period is compared first, since an entry that is due skips the type test here.
+        if (entry->nowCount < entry->frameCount && entry->type == TimerEvent::TimerType::Frame) {
             ++entry->nowCount;
             continue;
         }
@@ -118,15 +122,33 @@ void Timer::OnUpdate(float deltaTime) {
         } catch (...) {
             LogFailure();
         }
-        running_ = nullptr;
-        if (!entry->alive) entry->action = {};
     }
+    running_ = nullptr;
+    DropCancelledCallback();
+}
+
+void Timer::RecycleLoop(std::size_t index) {
+    TimerEvent* entry = loopEventList[index];
+    // Giving it back empties its action; the pool may hand it out again before the pass ends.
+    if (entry == cancelledWhileRunning_) cancelledWhileRunning_ = nullptr;
+    timerEventPool.Free(entry);
+    loopEventList.erase(loopEventList.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void Timer::DropCancelledCallback() {
+    if (cancelledWhileRunning_) std::exchange(cancelledWhileRunning_, nullptr)->action = {};
 }
 
 void Timer::Release(TimerEvent* entry) {
+    if (entry != running_) {
+        entry->action = {};
+        return;
+    }
     // A callback may cancel its own entry: its action is emptied once the call has returned, never
-    // while it runs.
-    if (entry != running_) entry->action = {};
+    // while it runs. That is done when the next callback cancels itself or when the pass ends, so the
+    // calls of a pass need no check of their own.
+    if (cancelledWhileRunning_ != entry) DropCancelledCallback();
+    cancelledWhileRunning_ = entry;
 }
 
 } // namespace KX

@@ -3,6 +3,7 @@
 // timer's own clock, entries repeating every N ticks, and entries repeating every T seconds of real time.
 // Entries are pooled, so registering allocates nothing once the pool has warmed up. Cancelling only marks
 // an entry; ticks recycle it later. Main thread only.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -44,6 +45,8 @@ public:
 private:
     TimerEvent* FetchEvent(std::int32_t id, TimerEvent::TimerType type, Action action);
     void Release(TimerEvent* entry);
+    void RecycleLoop(std::size_t index);
+    void DropCancelledCallback();
 
     // A heap slot carries its entry's due time, so sifting never has to reach the entries themselves.
     struct OnceSlot {
@@ -59,6 +62,8 @@ private:
     std::vector<TimerEvent*> loopEventList;
     // The entry whose callback is running, if any.
     TimerEvent* running_ = nullptr;
+    // A repeating entry that cancelled itself from its own callback; its action is still to be emptied.
+    TimerEvent* cancelledWhileRunning_ = nullptr;
     bool playing = true;
     // The sum of the frame times of every tick taken while playing.
     double stateTime = 0;

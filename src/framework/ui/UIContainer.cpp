@@ -1,5 +1,8 @@
 #include "framework/ui/UIContainer.h"
 
+#include <utility>
+#include <vector>
+
 #include "platform/engine/core/GameObject.h"
 #include "platform/engine/log/Debug.h"
 #include "platform/engine/ui/ComponentCast.h"
@@ -9,10 +12,12 @@ namespace KX {
 namespace {
 
 // Every control of the subtree, inactive objects included: an object before its children, children in
-// sibling order, components in their order.
+// sibling order, components in their order. An object's first component is its transform, never a
+// control, so it is not looked at.
 void CollectControls(const Engine::GameObject& go, std::vector<Engine::Ref<UIControl>>& out) {
-    for (const auto& component : go.components())
-        if (auto* control = Engine::ComponentCast<UIControl>(component.get())) out.emplace_back(control);
+    const auto& components = go.components();
+    for (std::size_t i = 1; i < components.size(); ++i)
+        if (auto* control = Engine::ComponentCast<UIControl>(components[i].get())) out.emplace_back(control);
     for (const auto& child : go.children())
         CollectControls(*child, out);
 }
@@ -20,23 +25,28 @@ void CollectControls(const Engine::GameObject& go, std::vector<Engine::Ref<UICon
 } // namespace
 
 void UIContainer::Init() {
-    std::vector<Engine::Ref<UIControl>> controls;
+    // The list of one initialisation is kept for the next, so screens opened one after another collect
+    // their controls into memory already at hand. An initialisation nested in a control's Init finds it
+    // taken and starts its own.
+    static std::vector<Engine::Ref<UIControl>> spare;
+    std::vector<Engine::Ref<UIControl>> controls = std::exchange(spare, {});
     CollectControls(*gameObject(), controls);
-    dicControls.reserve(dicControls.size() + controls.size() + 1);
+    dicControls.Reserve(dicControls.size() + controls.size() + 1);
     // A control's Init may destroy another; those are skipped.
     for (auto& ref : controls) {
         UIControl* control = ref.get();
         if (!control) continue;
         control->SetReference();
         control->Init();
-        dicControls.insert_or_assign(control->gameObject()->name(), std::move(ref));
+        dicControls.Assign(control->gameObject()->name(), std::move(ref));
     }
-    if (UIControl* own = GetComponent<UIControl>()) dicControls[gameObject()->name()] = own;
+    if (UIControl* own = GetComponent<UIControl>()) dicControls.Assign(gameObject()->name(), own);
+    controls.clear();
+    spare = std::move(controls);
 }
 
 UIControl* UIContainer::GetControl(const std::string& controlName, bool needLog) const {
-    const auto it = dicControls.find(controlName);
-    if (it != dicControls.end()) return it->second.get();
+    if (const auto* found = dicControls.Find(controlName)) return found->get();
     if (needLog)
         Engine::Debug::LogError("UIContainer: " + gameObject()->name() + ", 控件:" + controlName +
                                 "不存在!!!");

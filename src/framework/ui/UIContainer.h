@@ -2,8 +2,8 @@
 // The root of a screen: indexes every control of its subtree by the name of the object carrying it.
 #include <string>
 #include <type_traits>
-#include <unordered_map>
 
+#include "framework/ui/ControlIndex.h"
 #include "framework/ui/UIBindTable.h"
 #include "framework/ui/UIControl.h"
 #include "platform/base/Export.h"
@@ -35,7 +35,7 @@ public:
     }
 
 private:
-    std::unordered_map<std::string, Engine::Ref<UIControl>> dicControls;
+    ControlIndex dicControls;
 };
 
 } // namespace KX

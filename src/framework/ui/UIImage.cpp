@@ -9,7 +9,7 @@
 namespace KX {
 
 void UIImage::Init() {
-    if (!image) image = GetComponent<Engine::Image>();
+    if (!image) image = OwnComponent<Engine::Image>();
     graphic = image.get();
     sizeDelta = image ? image->rectTransform()->rect().size() : Engine::Vector2::one();
 }

@@ -5,7 +5,7 @@
 namespace KX {
 
 void UIInput::Init() {
-    if (!inputFiled) inputFiled = GetComponent<Engine::InputField>();
+    if (!inputFiled) inputFiled = OwnComponent<Engine::InputField>();
     placeHolderText = dynamic_cast<Engine::TextLabel*>(inputFiled->placeholder());
 }
 

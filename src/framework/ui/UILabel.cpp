@@ -7,7 +7,7 @@
 namespace KX {
 
 void UILabel::Init() {
-    if (!lab) lab = GetComponent<Engine::TextLabel>();
+    if (!lab) lab = OwnComponent<Engine::TextLabel>();
     graphic = lab.get();
 }
 

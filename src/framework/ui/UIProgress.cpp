@@ -10,7 +10,7 @@
 namespace KX {
 
 void UIProgress::Init() {
-    image = GetComponent<Engine::Image>();
+    image = OwnComponent<Engine::Image>();
     if (!image) {
         // A scene from a package may lack it; the bar then shows nothing rather than end the app.
         Engine::Debug::LogWarning("UIProgress on " + gameObject()->name() + " has no Image: it shows nothing");

@@ -5,7 +5,7 @@
 namespace KX {
 
 void UIRawImage::Init() {
-    if (!rawImage) rawImage = GetComponent<Engine::RawImage>();
+    if (!rawImage) rawImage = OwnComponent<Engine::RawImage>();
     graphic = rawImage.get();
 }
 

@@ -23,7 +23,7 @@ template <class Int> Int Truncate(float value) {
 } // namespace
 
 void UISlider::Init() {
-    slider = GetComponent<Engine::Slider>();
+    slider = OwnComponent<Engine::Slider>();
     if (!slider) {
         // A scene from a package may lack it; the control then does nothing rather than end the app.
         Engine::Debug::LogWarning("UISlider on " + gameObject()->name() + " has no Slider: it does nothing");

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -315,6 +317,73 @@ TEST_F(TimerTest, RepeatingEntryCancellingItselfFinishesItsCallSafely) {
     Step();
     EXPECT_EQ(Fired(), Strings{"still here"});
     EXPECT_TRUE(timer.loopEvents().empty());
+}
+
+TEST_F(TimerTest, CallbacksCancellingAndAddingDuringAPassKeepTheOrderAndDropCancelledCallbacksThatTick) {
+    // Entries a, b, c (served c, b, a); b may act on its first call, a on each call (numbered from 1).
+    using Act = std::function<void(Timer&, const std::vector<int>&)>;
+    using ActNumbered = std::function<void(Timer&, const std::vector<int>&, int)>;
+    const struct {
+        const char* what;
+        Act byB;
+        ActNumbered byA;
+        std::vector<Strings> firing;
+        bool bDropped;
+    } cases[] = {
+        {"b cancels itself", [](Timer& t, const std::vector<int>& ids) { t.RemoveLoop(ids[1]); }, {},
+         {{"c", "b", "a"}, {"c", "a"}, {"c", "a"}}, true},
+        {"b cancels a (not served yet) and c (served)",
+         [](Timer& t, const std::vector<int>& ids) {
+             t.RemoveLoop(ids[0]);
+             t.RemoveLoop(ids[2]);
+         },
+         {}, {{"c", "b"}, {"b"}, {"b"}}, false},
+        {"b cancels itself and adds d",
+         [this](Timer& t, const std::vector<int>& ids) {
+             t.RemoveLoop(ids[1]);
+             t.Frame(Record("d"));
+         },
+         {}, {{"c", "b", "a"}, {"d", "c", "a"}, {"d", "c", "a"}}, true},
+        {"b and a cancel themselves", [](Timer& t, const std::vector<int>& ids) { t.RemoveLoop(ids[1]); },
+         [](Timer& t, const std::vector<int>& ids, int call) {
+             if (call == 1) t.RemoveLoop(ids[0]);
+         },
+         {{"c", "b", "a"}, {"c"}, {"c"}}, true},
+        // The inner tick recycles b, and d is handed b's entry while the outer pass still runs.
+        {"b cancels itself, a ticks inside its call, and a's inner call adds d",
+         [](Timer& t, const std::vector<int>& ids) { t.RemoveLoop(ids[1]); },
+         [this](Timer& t, const std::vector<int>&, int call) {
+             if (call == 1) t.OnUpdate(0);
+             if (call == 2) t.Frame(Record("d"));
+         },
+         {{"c", "b", "a", "c", "a"}, {"d", "c", "a"}, {"d", "c", "a"}}, true},
+    };
+    for (const auto& c : cases) {
+        Timer own;
+        std::vector<int> ids;
+        bool bFirst = true;
+        int aCalls = 0;
+        auto held = std::make_shared<int>(0);
+        const std::weak_ptr<int> watch = held;
+        ids.push_back(own.Frame([this, &own, &ids, &aCalls, &c] {
+            fired.push_back("a");
+            if (c.byA) c.byA(own, ids, ++aCalls);
+        }));
+        ids.push_back(own.Frame([this, &own, &ids, &bFirst, &c, held] {
+            fired.push_back("b");
+            if (std::exchange(bFirst, false) && c.byB) c.byB(own, ids);
+        }));
+        ids.push_back(own.Frame(Record("c")));
+        held.reset();
+        for (std::size_t tick = 0; tick < c.firing.size(); ++tick) {
+            own.OnUpdate(0.1f);
+            EXPECT_EQ(Fired(), c.firing[tick]) << c.what << ", tick " << tick + 1;
+            // A callback that cancelled itself is dropped by the end of the tick in which it did.
+            if (tick == 0) {
+                EXPECT_EQ(watch.expired(), c.bDropped) << c.what;
+            }
+        }
+    }
 }
 
 TEST_F(TimerTest, EntriesWithoutCallbackAreSkippedButRepeatingOnesStillCount) {

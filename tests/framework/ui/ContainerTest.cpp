@@ -27,6 +27,13 @@ public:
     void Init() override { ++inits; }
 };
 
+// A control whose own Init initialises another container, as a list does for its items.
+class NestingNode : public KX::UIControl {
+public:
+    UIContainer* inner = nullptr;
+    void Init() override { inner->Init(); }
+};
+
 class ContainerTest : public UITest::ScreenFixture {};
 
 } // namespace
@@ -54,6 +61,64 @@ TEST_F(ContainerTest, ControlsAreIndexedByObjectNameLaterOnesAndTheContainersOwn
 
     container->Init();
     EXPECT_EQ(hidden->inits, 2);
+}
+
+TEST_F(ContainerTest, ManyNamesOfEveryLengthAreFoundAfterTheIndexGrowsAndAgainAfterASecondInit) {
+    // Names of 0 to 24 bytes sharing prefixes, and names that differ only in their last byte.
+    std::vector<std::string> names{""};
+    for (std::size_t length = 1; length <= 24; ++length)
+        for (char last : {'a', 'b', '~'})
+            names.push_back(std::string(length - 1, 'x') + last);
+    for (int i = 0; i < 600; ++i)
+        names.push_back("Item" + std::to_string(i));
+    auto* root = Make("Screen");
+    auto* container = root->AddComponent<UIContainer>();
+    std::vector<KX::UIControl*> controls;
+    const std::size_t firstHalf = names.size() / 2;
+    auto add = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i)
+            controls.push_back(MakeIn(names[i].c_str(), root)->AddComponent<UINode>());
+    };
+    auto expectAllFound = [&](std::size_t count, const char* when) {
+        for (std::size_t i = 0; i < count; ++i)
+            EXPECT_EQ(container->GetControl(names[i], false), controls[i]) << '"' << names[i] << "\" " << when;
+        for (const char* missing : {"xc", "xxxxxxxxxxxxxxxxxxxxxxxxa", "Item600", "Item-1", "Screen "})
+            EXPECT_EQ(container->GetControl(missing, false), nullptr) << missing << ' ' << when;
+    };
+    add(0, firstHalf);
+    container->Init();
+    expectAllFound(firstHalf, "after the first Init");
+    for (std::size_t i = firstHalf; i < names.size(); ++i)
+        EXPECT_EQ(container->GetControl(names[i], false), nullptr) << names[i];
+
+    add(firstHalf, names.size());
+    container->Init();
+    expectAllFound(names.size(), "after the second Init");
+}
+
+TEST_F(ContainerTest, AContainerInitialisedFromAControlsInitIndexesItsOwnSubtreeAndTheOuterOneAll) {
+    auto* root = Make("Screen");
+    auto* outer = root->AddComponent<UIContainer>();
+    auto* host = MakeIn("Host", root)->AddComponent<NestingNode>();
+    auto* sub = MakeIn("Sub", host->gameObject());
+    host->inner = sub->AddComponent<UIContainer>();
+    auto* leaf1 = MakeIn("Leaf1", sub)->AddComponent<CountingNode>();
+    auto* leaf2 = MakeIn("Leaf2", sub)->AddComponent<CountingNode>();
+    auto* after = MakeIn("After", root)->AddComponent<CountingNode>();
+    outer->Init();
+
+    EXPECT_EQ(outer->GetControl("Host", false), host);
+    EXPECT_EQ(outer->GetControl("Leaf1", false), leaf1);
+    EXPECT_EQ(outer->GetControl("Leaf2", false), leaf2);
+    EXPECT_EQ(outer->GetControl("After", false), after);
+    EXPECT_EQ(host->inner->GetControl("Leaf1", false), leaf1);
+    EXPECT_EQ(host->inner->GetControl("Leaf2", false), leaf2);
+    EXPECT_EQ(host->inner->GetControl("After", false), nullptr);
+    EXPECT_EQ(host->inner->GetControl("Host", false), nullptr);
+    // Once by the inner container during the host's Init, once by the outer one.
+    EXPECT_EQ(leaf1->inits, 2);
+    EXPECT_EQ(leaf2->inits, 2);
+    EXPECT_EQ(after->inits, 1);
 }
 
 TEST_F(ContainerTest, AMissingControlIsLoggedOncePerLookupUnlessAskedNotTo) {

@@ -1,13 +1,18 @@
 #include "platform/engine/ui/RectTransform.h"
 
+#include <typeinfo>
+
 #include "platform/engine/core/GameObject.h"
 #include "platform/engine/ui/ComponentCast.h"
 #include "platform/engine/ui/UIBehaviour.h"
 
 namespace Engine {
 
+// A screen's container asks this of thousands of controls at once, nearly all with a plain rectangle.
 RectTransform* UIBehaviour::rectTransform() const {
-    return dynamic_cast<RectTransform*>(transform());
+    Transform* own = transform();
+    if (own && typeid(*own) == typeid(RectTransform)) return static_cast<RectTransform*>(own);
+    return ComponentCast<RectTransform>(own);
 }
 
 void RectTransform::SetAnchorMin(Vector2 value) {
