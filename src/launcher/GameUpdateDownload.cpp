@@ -95,6 +95,9 @@ void GameUpdate::OnDownloadProgress(const PackSys::DownloadProgressData& data) {
     showText =
         Base::Format("资源下载中{0:.2f}/{1:.2f}m ({2}/{3})", Mebibytes(data.CurrentDownloadBytes),
                      Mebibytes(data.TotalDownloadBytes), data.CurrentDownloadCount, data.TotalDownloadCount);
+    // Progress arrives after the frame's Update has shown the status: shown now, the text is of the same
+    // moment as the bar.
+    RefreshStatus();
     Engine::Debug::Log(Base::Format("[UpdateLauncher] Download progress: {0}/{1} files, {2}/{3} bytes",
                                     data.CurrentDownloadCount, data.TotalDownloadCount,
                                     data.CurrentDownloadBytes, data.TotalDownloadBytes));

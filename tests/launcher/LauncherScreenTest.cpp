@@ -92,6 +92,17 @@ TEST_F(LauncherScreenTest, BackgroundIsInvisibleUntilItsPictureArrives) {
     EXPECT_EQ(launcher->imgBG->color(), shown);
 }
 
+TEST_F(LauncherScreenTest, DownloadTextAndBarShowTheSameMoment) {
+    auto* launcher = WaitingLauncher();
+    PackSys::DownloadProgressData data;
+    data.TotalDownloadCount = 9;
+    data.TotalDownloadBytes = 5'788'140;
+    data.CurrentDownloadBytes = 849'347;
+    launcher->OnDownloadProgress(data);
+    EXPECT_EQ(launcher->labUpdate->LabelText(), "资源下载中0.81/5.52m (0/9)");
+    EXPECT_FLOAT_EQ(launcher->progressBar->Progress(), 849'347.0f / 5'788'140.0f);
+}
+
 TEST_F(LauncherScreenTest, MissingOrBrokenBackgroundKeepsTheSceneColourWithOneWarning) {
     for (const bool present : {false, true}) {
         if (present) std::ofstream(streamingAssets() / "loading.jpg") << "not a picture";

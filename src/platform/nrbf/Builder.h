@@ -112,6 +112,10 @@ private:
     };
 
     template <class T> void Convert(const Value& value, T& out, const Where& where);
+    template <class T> void ConvertSequence(const Value& value, T& out, const Where& where);
+    template <class T> void ConvertMultiArray(const Value& value, T& out, const Where& where);
+    template <class T> void ConvertMap(const Value& value, T& out, const Where& where);
+    template <class T> void ConvertPointer(const Value& value, T& out, const Where& where);
     [[noreturn]] void MissingMember(const ClassObject& object, std::string_view member) const;
 
     // The record a value stands for, made and queued for filling when first seen.
@@ -326,68 +330,84 @@ template <class T> void Builder::Convert(const Value& value, T& out, const Where
             out = std::move(inner);
         }
     } else if constexpr (Detail::IsVector<T>::value) {
-        out.clear();
-        if (value.IsNull()) return;
-        const auto elements = Sequence(value, where);
-        Spend(elements.size(), where);
-        out.reserve(elements.size());
-        for (const Value& element : elements) {
-            typename T::value_type item{};
-            Convert(element, item, where);
-            out.push_back(std::move(item));
-        }
+        ConvertSequence(value, out, where);
     } else if constexpr (Detail::IsMultiArray<T>::value) {
-        out = {};
-        if (value.IsNull()) return;
-        if (value.GetKind() != Kind::Array) Mismatch(where, "an array", value);
-        const ArrayObject& array = value.AsArray();
-        Spend(array.Values().size(), where);
-        out.lengths.assign(array.Lengths().begin(), array.Lengths().end());
-        if (array.LowerBounds().empty())
-            out.lowerBounds.assign(out.lengths.size(), 0);
-        else
-            out.lowerBounds.assign(array.LowerBounds().begin(), array.LowerBounds().end());
-        out.values.reserve(array.Values().size());
-        for (const Value& element : array.Values()) {
-            typename decltype(out.values)::value_type item{};
-            Convert(element, item, where);
-            out.values.push_back(std::move(item));
-        }
+        ConvertMultiArray(value, out, where);
     } else if constexpr (Detail::IsMap<T>::value) {
-        out.clear();
-        if (value.IsNull()) return;
-        const auto pairs = Pairs(value, where);
-        Spend(pairs.size(), where);
-        for (const Value& pair : pairs) {
-            const ClassObject& kv = pair.AsObject();
-            const Value* key = kv.Find("key");
-            const Value* item = kv.Find("value");
-            if (!key || !item) Fail({&kv, "key"}, "a key/value pair without its key or value");
-            typename T::key_type k{};
-            Convert(*key, k, {&kv, "key"});
-            typename T::mapped_type v{};
-            Convert(*item, v, {&kv, "value"});
-            if (!out.emplace(std::move(k), std::move(v)).second)
-                Fail({&kv, "key"}, "a key twice in one dictionary");
-        }
+        ConvertMap(value, out, where);
     } else if constexpr (Detail::IsLink<T>::value || Detail::IsShared<T>::value || Detail::IsWeak<T>::value) {
-        using U = typename T::element_type;
-        static_assert(std::is_base_of_v<Record, U>, "objects are shared through pointers to Record types");
-        if (value.IsNull()) {
-            out = {};
-            return;
-        }
-        U* cast = dynamic_cast<U*>(Resolve(value, where));
-        if (!cast) Mismatch(where, "an object of the member's type", value);
-        if constexpr (Detail::IsLink<T>::value)
-            out = T(cast);
-        else
-            out = Shared(cast);
+        ConvertPointer(value, out, where);
     } else if constexpr (std::is_same_v<T, DecodedValue>) {
         out = DecodedValue(payload_, value);
     } else {
         ConvertRegistered(value, out, where);
     }
+}
+
+template <class T> void Builder::ConvertSequence(const Value& value, T& out, const Where& where) {
+    out.clear();
+    if (value.IsNull()) return;
+    const auto elements = Sequence(value, where);
+    Spend(elements.size(), where);
+    out.reserve(elements.size());
+    for (const Value& element : elements) {
+        typename T::value_type item{};
+        Convert(element, item, where);
+        out.push_back(std::move(item));
+    }
+}
+
+template <class T> void Builder::ConvertMultiArray(const Value& value, T& out, const Where& where) {
+    out = {};
+    if (value.IsNull()) return;
+    if (value.GetKind() != Value::Kind::Array) Mismatch(where, "an array", value);
+    const ArrayObject& array = value.AsArray();
+    Spend(array.Values().size(), where);
+    out.lengths.assign(array.Lengths().begin(), array.Lengths().end());
+    if (array.LowerBounds().empty())
+        out.lowerBounds.assign(out.lengths.size(), 0);
+    else
+        out.lowerBounds.assign(array.LowerBounds().begin(), array.LowerBounds().end());
+    out.values.reserve(array.Values().size());
+    for (const Value& element : array.Values()) {
+        typename decltype(out.values)::value_type item{};
+        Convert(element, item, where);
+        out.values.push_back(std::move(item));
+    }
+}
+
+template <class T> void Builder::ConvertMap(const Value& value, T& out, const Where& where) {
+    out.clear();
+    if (value.IsNull()) return;
+    const auto pairs = Pairs(value, where);
+    Spend(pairs.size(), where);
+    for (const Value& pair : pairs) {
+        const ClassObject& kv = pair.AsObject();
+        const Value* key = kv.Find("key");
+        const Value* item = kv.Find("value");
+        if (!key || !item) Fail({&kv, "key"}, "a key/value pair without its key or value");
+        typename T::key_type k{};
+        Convert(*key, k, {&kv, "key"});
+        typename T::mapped_type v{};
+        Convert(*item, v, {&kv, "value"});
+        if (!out.emplace(std::move(k), std::move(v)).second)
+            Fail({&kv, "key"}, "a key twice in one dictionary");
+    }
+}
+
+template <class T> void Builder::ConvertPointer(const Value& value, T& out, const Where& where) {
+    using U = typename T::element_type;
+    static_assert(std::is_base_of_v<Record, U>, "objects are shared through pointers to Record types");
+    if (value.IsNull()) {
+        out = {};
+        return;
+    }
+    U* cast = dynamic_cast<U*>(Resolve(value, where));
+    if (!cast) Mismatch(where, "an object of the member's type", value);
+    if constexpr (Detail::IsLink<T>::value)
+        out = T(cast);
+    else
+        out = Shared(cast);
 }
 
 template <class T> void Builder::ConvertEnum(const Value& value, T& out, const Where& where) {
