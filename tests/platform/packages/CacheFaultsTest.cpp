@@ -9,7 +9,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <random>
 
 #include "PackSysFixture.h"
 #include "TestCdn.h"
@@ -20,14 +19,6 @@ namespace KXTest {
 namespace {
 
 using PackSys::OperationStatus;
-
-std::string RandomText(size_t size, uint32_t seed) {
-    std::mt19937 random(seed);
-    std::string text(size, '\0');
-    for (auto& c : text)
-        c = static_cast<char>('a' + random() % 26);
-    return text;
-}
 
 const PackSys::BundleInfo& BundleWith(const BuildResult& build, const std::string& address) {
     return build.manifest.Bundles()[*build.manifest.FindAsset(address)];

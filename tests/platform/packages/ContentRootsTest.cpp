@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
-#include <random>
 
 #include "PackSysFixture.h"
 #include "TestCdn.h"
@@ -16,14 +15,6 @@ namespace {
 
 using PackSys::DownloadErrorKind;
 using PackSys::OperationStatus;
-
-std::string RandomText(size_t size, uint32_t seed) {
-    std::mt19937 random(seed);
-    std::string text(size, '\0');
-    for (auto& c : text)
-        c = static_cast<char>('a' + random() % 26);
-    return text;
-}
 
 const AssetFiles kFiles = {{"big/long.txt", RandomText(40000, 11)}, {"text/hello.txt", "hello"}};
 

@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <random>
 
 #include "PackSysFixture.h"
 #include "TestCdn.h"
@@ -23,14 +22,6 @@ namespace {
 
 using PackSys::DownloadErrorKind;
 using PackSys::OperationStatus;
-
-std::string RandomText(size_t size, uint32_t seed) {
-    std::mt19937 random(seed);
-    std::string text(size, '\0');
-    for (auto& c : text)
-        c = static_cast<char>('a' + random() % 26);
-    return text;
-}
 
 AssetFiles ManyFiles(int count, size_t size, uint32_t seed = 1) {
     AssetFiles files;

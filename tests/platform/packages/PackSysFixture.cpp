@@ -1,5 +1,6 @@
 #include "PackSysFixture.h"
 
+#include <random>
 #include <set>
 
 #include "packaging/UnCompressService.h"
@@ -7,6 +8,14 @@
 #include "platform/packages/FileIO.h"
 
 namespace KXTest {
+
+std::string RandomText(size_t size, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::string text(size, '\0');
+    for (auto& c : text)
+        c = static_cast<char>('a' + random() % 26);
+    return text;
+}
 
 std::shared_ptr<PackSys::AssetBundle>
 OffsetDecryption::LoadAssetBundle(const PackSys::DecryptFileInfo& info) {

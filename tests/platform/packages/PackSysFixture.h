@@ -1,5 +1,7 @@
 #pragma once
 // A stepped engine, PackSys initialised on fresh folders, and packages built with kx-pack's library code.
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -33,6 +35,9 @@ public:
 };
 
 using AssetFiles = std::map<std::string, std::string>;
+
+// `size` letters from a seeded generator: contents that compress poorly and differ by seed.
+std::string RandomText(size_t size, uint32_t seed);
 
 // Host play mode on `cdnRoot`, with the services HostPackage initialises a package with.
 PackSys::HostPlayModeParameters HostParameters(const std::string& cdnRoot);

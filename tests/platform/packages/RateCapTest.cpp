@@ -2,7 +2,6 @@
 // transfers on the engine's stepped clock.
 #include <gtest/gtest.h>
 
-#include <random>
 
 #include "PackSysFixture.h"
 #include "TestCdn.h"
@@ -34,14 +33,6 @@ TEST(TokenBucketTest, RefillsAtTheRateUpToOneBurstAndPaysOffDebt) {
     EXPECT_EQ(bucket.Burst(), 16384);
     bucket.SetRate(0, 100);
     EXPECT_TRUE(bucket.HasTokens(100));
-}
-
-std::string RandomText(size_t size, uint32_t seed) {
-    std::mt19937 random(seed);
-    std::string text(size, '\0');
-    for (auto& c : text)
-        c = static_cast<char>('a' + random() % 26);
-    return text;
 }
 
 class RateCapTest : public PackSysFixture {};
