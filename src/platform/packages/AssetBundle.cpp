@@ -173,7 +173,7 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::filesystem::pa
 std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromFileAsync(const std::filesystem::path& path,
                                                                          uint32_t crc, uint64_t offset) {
     auto request = std::make_shared<AssetBundleCreateRequest>();
-    BackgroundReader::Run([request, path, crc, offset] {
+    BackgroundReader::Run([request, path, crc, offset]() mutable {
         std::shared_ptr<AssetBundle> bundle;
         std::string error;
         try {
@@ -181,7 +181,9 @@ std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromFileAsync(const s
         } catch (const std::exception& e) {
             error = e.what();
         }
-        Engine::MainThread::Post([request, bundle = std::move(bundle), error = std::move(error)]() mutable {
+        // The request goes back with the result, so its last reference never dies on the reader.
+        Engine::MainThread::Post([request = std::move(request), bundle = std::move(bundle),
+                                  error = std::move(error)]() mutable {
             request->bundle_ = std::move(bundle);
             request->error_ = std::move(error);
             request->Complete();
