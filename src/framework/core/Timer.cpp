@@ -130,7 +130,7 @@ void Timer::OnUpdate(float deltaTime) {
 [[gnu::always_inline]] inline bool Timer::Call(LoopSlot& slot) {
     running = &slot;
     bool returned = true;
-    if (slot.action) {
+    if (slot.action) [[likely]] {
         try {
             slot.action();
         } catch (...) {
@@ -138,7 +138,8 @@ void Timer::OnUpdate(float deltaTime) {
             returned = false;
         }
     }
-    if (slot.frameCount == kCancelled) [[unlikely]]
+    // In a tick run from a callback, the same callback may still be running further out.
+    if (slot.frameCount == kCancelled && loopDepth == 1) [[unlikely]]
         slot.action = {};
     return returned;
 }
