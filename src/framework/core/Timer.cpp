@@ -71,6 +71,7 @@ Timer::LoopSlot& Timer::SlotAt(std::size_t index) {
 }
 
 const std::vector<TimerEvent*>& Timer::loopEvents() const {
+    KX_ASSERT_MAIN_THREAD();
     const std::size_t dense = loopSlots.size();
     for (std::size_t i = 0; i < loopEventList.size(); ++i)
         loopEventList[i]->nowCount = i < dense ? loopSlots[i].nowCount : addedDuringPass[i - dense].nowCount;
