@@ -1,6 +1,8 @@
 #include "framework/core/Timer.h"
 
+#include <algorithm>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -8,6 +10,7 @@
 #include "platform/base/Errors.h"
 #include "platform/engine/async/MainThread.h"
 #include "platform/engine/log/Debug.h"
+#include "platform/engine/time/Time.h"
 
 namespace KX {
 
@@ -40,20 +43,39 @@ std::int32_t Timer::Once(float delay, Action action) {
 std::int32_t Timer::Frame(Action action, std::int32_t frameCount) {
     KX_ASSERT_MAIN_THREAD();
     const std::int32_t id = IdGenerator::Generator();
-    TimerEvent* entry = FetchEvent(id, TimerEvent::TimerType::Frame, std::move(action));
+    TimerEvent* entry = FetchEvent(id, TimerEvent::TimerType::Frame, {});
     entry->frameCount = frameCount;
     entry->nowCount = 0;
-    loopEventList.push_back(entry);
+    // Every period of 0 or less means every tick, which keeps the marks out of reach.
+    AddLoop(entry, {std::max(frameCount, 0), 0, std::move(action)});
     return id;
 }
 
 std::int32_t Timer::Invoke(Action action, float duration) {
     KX_ASSERT_MAIN_THREAD();
     const std::int32_t id = IdGenerator::Generator();
-    TimerEvent* entry = FetchEvent(id, TimerEvent::TimerType::Duration, std::move(action));
+    TimerEvent* entry = FetchEvent(id, TimerEvent::TimerType::Duration, {});
     entry->duration = duration;
-    loopEventList.push_back(entry);
+    AddLoop(entry, {kDuration, 0, std::move(action)});
     return id;
+}
+
+void Timer::AddLoop(TimerEvent* entry, LoopSlot slot) {
+    loopEventList.push_back(entry);
+    // Growing `loopSlots` now could move a callback that is running.
+    (loopDepth > 0 ? addedDuringPass : loopSlots).push_back(std::move(slot));
+}
+
+Timer::LoopSlot& Timer::SlotAt(std::size_t index) {
+    return index < loopSlots.size() ? loopSlots[index] : addedDuringPass[index - loopSlots.size()];
+}
+
+const std::vector<TimerEvent*>& Timer::loopEvents() const {
+    KX_ASSERT_MAIN_THREAD();
+    const std::size_t dense = loopSlots.size();
+    for (std::size_t i = 0; i < loopEventList.size(); ++i)
+        loopEventList[i]->nowCount = i < dense ? loopSlots[i].nowCount : addedDuringPass[i - dense].nowCount;
+    return loopEventList;
 }
 
 void Timer::RemoveOnce(std::int32_t id) {
@@ -63,7 +85,7 @@ void Timer::RemoveOnce(std::int32_t id) {
         if (entry->id != id) continue;
         entry->id = -1;
         entry->alive = false;
-        Release(entry);
+        entry->action = {};
     }
 }
 
@@ -73,7 +95,11 @@ void Timer::RemoveLoop(std::int32_t id) {
         TimerEvent* entry = loopEventList[i];
         if (entry->id != id) continue;
         entry->alive = false;
-        Release(entry);
+        LoopSlot& slot = SlotAt(i);
+        slot.frameCount = kCancelled;
+        // A callback that may be running is emptied once its call returns, or when its entry is recycled.
+        const bool mayRun = i < loopSlots.size() && (loopDepth > 1 || (loopDepth == 1 && &slot == running));
+        if (!mayRun) slot.action = {};
     }
 }
 
@@ -89,66 +115,81 @@ void Timer::OnUpdate(float deltaTime) {
         // Entries lie scattered in memory; start loading the next one while this one runs.
         if (!onceEvents.Empty()) __builtin_prefetch(onceEvents.First().entry, 1);
         if (entry->alive && entry->action) {
-            running_ = entry;
             try {
                 entry->action();
             } catch (...) {
                 LogFailure();
             }
-            running_ = nullptr;
         }
         timerEventPool.Free(entry);
     }
 
-    // Entries a callback adds here land past the end and are first served on the next tick.
-    // The running-entry mark is only changed for the next call, or before giving an entry back (which
-    // runs the destructors of its callback): no callback runs in between.
-    for (auto i = loopEventList.size(); i-- > 0;) {
-        TimerEvent* entry = loopEventList[i];
-        if (!entry->alive) [[unlikely]] {
-            running_ = nullptr;
-            RecycleLoop(i);
-            continue;
-        }
-        // Most ticks of a frame entry only count: that needs none of the bookkeeping of a call. The
-        // period is compared first, since an entry that is due skips the type test here.
-        if (entry->nowCount < entry->frameCount && entry->type == TimerEvent::TimerType::Frame) {
-            ++entry->nowCount;
-            continue;
-        }
-        running_ = entry;
+    RunLoopPass();
+}
+
+// Inline: the walk runs it for thousands of entries a tick.
+[[gnu::always_inline]] inline bool Timer::Call(LoopSlot& slot) {
+    running = &slot;
+    bool returned = true;
+    if (slot.action) [[likely]] {
         try {
-            entry->Do();
+            slot.action();
         } catch (...) {
             LogFailure();
+            returned = false;
         }
     }
-    running_ = nullptr;
-    DropCancelledCallback();
+    // In a tick run from a callback, the same callback may still be running further out.
+    if (slot.frameCount == kCancelled && loopDepth == 1) [[unlikely]]
+        slot.action = {};
+    return returned;
+}
+
+void Timer::RunLoopPass() {
+    const LoopSlot* const outerRunning = running;
+    ++loopDepth;
+    // Nothing reallocates the slots during a walk, and recycling one moves only those already passed.
+    // Entries a callback adds are first served on the next tick.
+    LoopSlot* const first = loopSlots.data();
+    for (LoopSlot* next = first + loopSlots.size(); next != first;) {
+        LoopSlot& slot = *--next;
+        // Most ticks of a frame entry only count.
+        if (slot.nowCount < slot.frameCount) {
+            ++slot.nowCount;
+            continue;
+        }
+        if (slot.frameCount < 0) [[unlikely]] {
+            ServeMarked(static_cast<std::size_t>(next - first), slot);
+            continue;
+        }
+        // When the callback throws, the counter stays, so the entry is due again on the next tick.
+        if (Call(slot)) slot.nowCount = 1;
+    }
+    running = outerRunning;
+    if (--loopDepth == 0) {
+        std::move(addedDuringPass.begin(), addedDuringPass.end(), std::back_inserter(loopSlots));
+        addedDuringPass.clear();
+    }
+}
+
+void Timer::ServeMarked(std::size_t index, LoopSlot& slot) {
+    if (slot.frameCount == kCancelled) {
+        // A tick inside a callback leaves them, so nothing moves under the outer walk.
+        if (loopDepth == 1) RecycleLoop(index);
+        return;
+    }
+    TimerEvent* entry = loopEventList[index];
+    if (Engine::Time::realtimeSinceStartup() < entry->nextInvokeTime) return;
+    // Measured from the end of the call: after a long pause the entry fires once, not once per missed
+    // period. A call that throws leaves it due.
+    if (Call(slot)) entry->nextInvokeTime = Engine::Time::realtimeSinceStartup() + entry->duration;
 }
 
 void Timer::RecycleLoop(std::size_t index) {
-    TimerEvent* entry = loopEventList[index];
-    // Giving it back empties its action; the pool may hand it out again before the pass ends.
-    if (entry == cancelledWhileRunning_) cancelledWhileRunning_ = nullptr;
-    timerEventPool.Free(entry);
-    loopEventList.erase(loopEventList.begin() + static_cast<std::ptrdiff_t>(index));
-}
-
-void Timer::DropCancelledCallback() {
-    if (cancelledWhileRunning_) std::exchange(cancelledWhileRunning_, nullptr)->action = {};
-}
-
-void Timer::Release(TimerEvent* entry) {
-    if (entry != running_) {
-        entry->action = {};
-        return;
-    }
-    // A callback may cancel its own entry: its action is emptied once the call has returned, never
-    // while it runs. That is done when the next callback cancels itself or when the pass ends, so the
-    // calls of a pass need no check of their own.
-    if (cancelledWhileRunning_ != entry) DropCancelledCallback();
-    cancelledWhileRunning_ = entry;
+    const auto at = static_cast<std::ptrdiff_t>(index);
+    timerEventPool.Free(loopEventList[index]);
+    loopEventList.erase(loopEventList.begin() + at);
+    loopSlots.erase(loopSlots.begin() + at);
 }
 
 } // namespace KX

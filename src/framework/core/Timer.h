@@ -3,6 +3,10 @@
 // timer's own clock, entries repeating every N ticks, and entries repeating every T seconds of real time.
 // Entries are pooled, so registering allocates nothing once the pool has warmed up. Cancelling only marks
 // an entry; ticks recycle it later. Main thread only.
+//
+// A tick walks the repeating entries' counters and callbacks in one dense array beside the pooled entries.
+// No callback ever moves while it runs: entries added during the walk wait in a side list until the
+// outermost walk ends, and a tick run from inside a callback recycles nothing.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -39,14 +43,28 @@ public:
     bool Playing() const { return playing; }
     void SetPlaying(bool value) { playing = value; }
 
-    // The repeating entries, in order of registration.
-    const std::vector<TimerEvent*>& loopEvents() const { return loopEventList; }
+    // The repeating entries, in order of registration, their counters brought up to date. Their
+    // callbacks are held by the timer, not by the entries.
+    const std::vector<TimerEvent*>& loopEvents() const;
 
 private:
+    // What a tick needs of a repeating entry, kept dense. `frameCount` is the period of a frame entry
+    // (0 for every tick), or one of the marks below, which no counter ever reaches.
+    struct LoopSlot {
+        std::int32_t frameCount;
+        std::int32_t nowCount;
+        Action action;
+    };
+    static constexpr std::int32_t kCancelled = INT32_MIN;
+    static constexpr std::int32_t kDuration = INT32_MIN + 1;
+
     TimerEvent* FetchEvent(std::int32_t id, TimerEvent::TimerType type, Action action);
-    void Release(TimerEvent* entry);
+    void AddLoop(TimerEvent* entry, LoopSlot slot);
+    LoopSlot& SlotAt(std::size_t index);
+    void RunLoopPass();
+    void ServeMarked(std::size_t index, LoopSlot& slot);
+    bool Call(LoopSlot& slot);
     void RecycleLoop(std::size_t index);
-    void DropCancelledCallback();
 
     // A heap slot carries its entry's due time, so sifting never has to reach the entries themselves.
     struct OnceSlot {
@@ -59,11 +77,16 @@ private:
 
     ObjectPool timerEventPool;
     PriorityQueue<OnceSlot> onceEvents;
+    // Repeating entries in order of registration; the first `loopSlots.size()` match `loopSlots` by
+    // position, the rest match `addedDuringPass`.
     std::vector<TimerEvent*> loopEventList;
-    // The entry whose callback is running, if any.
-    TimerEvent* running_ = nullptr;
-    // A repeating entry that cancelled itself from its own callback; its action is still to be emptied.
-    TimerEvent* cancelledWhileRunning_ = nullptr;
+    std::vector<LoopSlot> loopSlots;
+    // Added while a walk runs; appended to `loopSlots` when the outermost walk ends.
+    std::vector<LoopSlot> addedDuringPass;
+    // Walks of the repeating entries under way (more than one when a callback ticks the timer).
+    int loopDepth = 0;
+    // The slot whose callback the innermost walk is running, if any.
+    const LoopSlot* running = nullptr;
     bool playing = true;
     // The sum of the frame times of every tick taken while playing.
     double stateTime = 0;

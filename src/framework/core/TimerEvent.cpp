@@ -1,17 +1,6 @@
 #include "framework/core/TimerEvent.h"
 
-#include "platform/engine/time/Time.h"
-
 namespace KX {
-
-void TimerEvent::DoDuration() {
-    if (Engine::Time::realtimeSinceStartup() >= nextInvokeTime) {
-        Call();
-        // Measured from the end of the call: after a long pause the entry fires once, not once per
-        // missed period.
-        nextInvokeTime = Engine::Time::realtimeSinceStartup() + duration;
-    }
-}
 
 void TimerEvent::Reset() {
     type = TimerType::None;

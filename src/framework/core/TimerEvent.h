@@ -27,20 +27,6 @@ public:
         return 1;
     }
 
-    // One tick of a repeating entry. When the callback throws, the counter or the next due time stays as
-    // it was, so the entry is due again on the next tick. Inline: timers tick thousands of these a frame.
-    void Do() {
-        if (type == TimerType::Frame) {
-            if (nowCount >= frameCount) {
-                Call();
-                nowCount = 0;
-            }
-            ++nowCount;
-        } else if (type == TimerType::Duration) {
-            DoDuration();
-        }
-    }
-
     void Reset() override;
     void Dispose() override;
 
@@ -49,19 +35,15 @@ public:
     std::int32_t id = 0;
     // Due time of a one-shot, on the owning timer's clock.
     double startAt = 0;
+    // The callback of a one-shot; a repeating entry's is held by its timer.
     Action action;
     bool alive = false;
+    // A frame entry's period and its counter as of the last `Timer::loopEvents`.
     std::int32_t frameCount = 0;
     std::int32_t nowCount = 0;
     float duration = 0;
     // Real time from which the next call of a `Duration` entry is due.
     float nextInvokeTime = 0;
-
-private:
-    void DoDuration();
-    void Call() {
-        if (action) action();
-    }
 };
 
 } // namespace KX

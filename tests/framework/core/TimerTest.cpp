@@ -386,6 +386,45 @@ TEST_F(TimerTest, CallbacksCancellingAndAddingDuringAPassKeepTheOrderAndDropCanc
     }
 }
 
+TEST_F(TimerTest, CallbackAddingManyEntriesKeepsItsOwnStateWhileItRuns) {
+    // The adds outgrow any spare room; the callback's own state is used after them.
+    timer.Frame([this, calls = 0]() mutable {
+        if (calls == 0)
+            for (int i = 0; i < 1000; ++i)
+                timer.Frame(Record("added"), 1000);
+        ++calls;
+        fired.push_back("call " + std::to_string(calls));
+    });
+    Step();
+    EXPECT_EQ(Fired(), Strings{"call 1"});
+    Step();
+    EXPECT_EQ(Fired(), Strings{"call 2"});
+    EXPECT_EQ(timer.loopEvents().size(), 1001u);
+}
+
+TEST_F(TimerTest, CallbackCancelledInATickItRunsItselfLivesUntilItsOuterCallReturns) {
+    int id = 0;
+    int calls = 0;
+    auto owned = std::make_shared<std::string>("still here");
+    const std::weak_ptr<std::string> watch = owned;
+    id = timer.Frame([this, &id, &calls, owned] {
+        if (++calls == 1) {
+            timer.OnUpdate(0);
+            fired.push_back("outer " + *owned);
+        } else {
+            timer.RemoveLoop(id);
+            fired.push_back("inner " + *owned);
+        }
+    });
+    owned.reset();
+    Step();
+    EXPECT_EQ(Fired(), (Strings{"inner still here", "outer still here"}));
+    EXPECT_TRUE(watch.expired());
+    Step();
+    EXPECT_TRUE(fired.empty());
+    EXPECT_TRUE(timer.loopEvents().empty());
+}
+
 TEST_F(TimerTest, EntriesWithoutCallbackAreSkippedButRepeatingOnesStillCount) {
     timer.Once(0, {});
     timer.Frame({}, 2);
