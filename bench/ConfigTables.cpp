@@ -179,8 +179,7 @@ void LoadIndex(benchmark::State& state) {
 BENCHMARK(LoadIndex)->Unit(benchmark::kMillisecond);
 
 // What a game pays for a table it reads whole and then reloads: load, every key, and the destruction.
-void LoadReadEveryKeyAndDestroy(benchmark::State& state) {
-    const Blob& blob = TheBlob();
+void LoadReadEveryKeyAndDestroyEach(benchmark::State& state, const Blob& blob) {
     for (auto _ : state) {
         state.PauseTiming();
         auto bytes = blob.bytes;
@@ -191,22 +190,16 @@ void LoadReadEveryKeyAndDestroy(benchmark::State& state) {
             benchmark::DoNotOptimize(table->GetConfig(key));
         table.reset();
     }
+}
+
+void LoadReadEveryKeyAndDestroy(benchmark::State& state) {
+    LoadReadEveryKeyAndDestroyEach(state, TheBlob());
     Count(state);
 }
 BENCHMARK(LoadReadEveryKeyAndDestroy)->Unit(benchmark::kMillisecond);
 
 void LoadReadEveryKeyScaling(benchmark::State& state) {
-    const Blob& blob = TheBlob(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto bytes = blob.bytes;
-        auto table = std::make_unique<ItemTable>();
-        state.ResumeTiming();
-        table->Deserialize(std::move(bytes), true);
-        for (const auto key : blob.keys)
-            benchmark::DoNotOptimize(table->GetConfig(key));
-        table.reset();
-    }
+    LoadReadEveryKeyAndDestroyEach(state, TheBlob(static_cast<int>(state.range(0))));
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(LoadReadEveryKeyScaling)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -3,14 +3,18 @@
 # Headers that most translation units of an area include, parsed once per target instead of once per file.
 set(KX_COMMON_HEADERS <algorithm> <cstdint> <filesystem> <functional> <map> <memory> <mutex> <optional>
     <string> <string_view> <unordered_map> <vector> <fmt/format.h> <nlohmann/json.hpp>)
-# The floors compile with the same flags, so they share one header.
-list(GET KX_FLOOR_TARGETS 0 first_floor)
-target_precompile_headers(${first_floor} PRIVATE ${KX_COMMON_HEADERS})
-foreach(floor ${KX_FLOOR_TARGETS})
-    if(NOT floor STREQUAL first_floor)
-        target_precompile_headers(${floor} REUSE_FROM ${first_floor})
-    endif()
-endforeach()
+# Targets compiled with the same flags share one precompiled header, built for the first of them.
+function(kx_share_precompiled_headers targets)
+    list(GET targets 0 first)
+    target_precompile_headers(${first} PRIVATE ${ARGN})
+    foreach(target ${targets})
+        if(NOT target STREQUAL first)
+            target_precompile_headers(${target} REUSE_FROM ${first})
+        endif()
+    endforeach()
+endfunction()
+
+kx_share_precompiled_headers("${KX_FLOOR_TARGETS}" ${KX_COMMON_HEADERS})
 # stb's SSE code wants the intrinsics headers in its own setting, not ahead of it.
 set_source_files_properties(${PROJECT_SOURCE_DIR}/src/platform/engine/render/Texture2D.cpp
     PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
@@ -21,13 +25,7 @@ if(KX_TESTS)
     set(test_headers ${KX_COMMON_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
     target_precompile_headers(kx_test_support_objects PRIVATE ${test_headers})
     get_property(programs GLOBAL PROPERTY KX_TEST_PROGRAMS)
-    list(GET programs 0 first)
-    target_precompile_headers(${first} PRIVATE ${test_headers})
-    foreach(program ${programs})
-        if(NOT program STREQUAL first)
-            target_precompile_headers(${program} REUSE_FROM ${first})
-        endif()
-    endforeach()
+    kx_share_precompiled_headers("${programs}" ${test_headers})
 
     # Everything `ctest` runs, and nothing more: the programs, the apps they start (the script tests
     # install every app and run the demo script), the launcher's scenes and the code images, the demo
