@@ -137,7 +137,7 @@ Engine::Coroutine GameUpdate::UpdatePackageManifest(std::shared_ptr<PackSys::Ass
     co_await version;
     if (version->Status() != OperationStatus::Succeed) {
         ShowDownloadFailed();
-        if (version->Error().find("HTTP status 404") != std::string::npos)
+        if (version->VersionMissing())
             throw MissingPackageException(assetPackage->PackageName(), version->Error());
         throw Base::Exception("Request package version failed: " + version->Error());
     }

@@ -35,9 +35,8 @@ Result<std::string> ServerVersion(const FetchResult& result) {
     return version;
 }
 
-// The transfer's error text starts with the status it was answered with.
 bool NotOnServer(const FetchResult& result) {
-    return result.kind == DownloadErrorKind::HttpStatus && result.error.starts_with("HTTP status 404");
+    return result.httpStatus == 404;
 }
 
 } // namespace
@@ -123,7 +122,9 @@ Engine::Task<> AssetPackage::ManifestUpdate::RequestVersion(RequestPackageVersio
     std::optional<Result<std::string>> version;
     if (remote) {
         auto fetch = AwaitFetch(std::move(*remote));
-        version = ServerVersion(co_await fetch);
+        const FetchResult fetched = co_await fetch;
+        op->versionMissing_ = NotOnServer(fetched);
+        version = ServerVersion(fetched);
     } else {
         auto read = OnReader([localFile] { return ReadVersionFile(localFile); });
         version = co_await read;

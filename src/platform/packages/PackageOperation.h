@@ -47,10 +47,13 @@ private:
 class KX_API RequestPackageVersionOperation final : public PackageOperation {
 public:
     const std::string& PackageVersion() const { return packageVersion_; }
+    // Failed because the server answered that it has no version file for the package.
+    bool VersionMissing() const { return versionMissing_; }
 
 private:
     friend class AssetPackage;
     std::string packageVersion_;
+    bool versionMissing_ = false;
 };
 
 using InitializationOperationPtr = std::shared_ptr<InitializationOperation>;

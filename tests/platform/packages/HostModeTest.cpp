@@ -178,11 +178,12 @@ TEST_F(HostModeTest, VersionRequestFailures) {
         CdnFault fault;
         std::string body;
         const char* error;
+        bool missing;
     } cases[] = {
-        {"missing", {.status = 404}, "1", "HTTP status 404"},
-        {"server error", {.status = 500}, "1", "HTTP status 500"},
-        {"path in the version", {}, "../../etc", "not a valid version text"},
-        {"empty version", {}, "\n", "not a valid version text"},
+        {"missing", {.status = 404}, "1", "HTTP status 404", true},
+        {"server error", {.status = 500}, "1", "HTTP status 500", false},
+        {"path in the version", {}, "../../etc", "not a valid version text", false},
+        {"empty version", {}, "\n", "not a valid version text", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -200,6 +201,7 @@ TEST_F(HostModeTest, VersionRequestFailures) {
         EXPECT_EQ(version->Status(), OperationStatus::Failed);
         EXPECT_NE(version->Error().find(c.error), std::string::npos) << version->Error();
         EXPECT_EQ(version->PackageVersion(), "");
+        EXPECT_EQ(version->VersionMissing(), c.missing);
     }
 }
 

@@ -65,6 +65,7 @@ TransferOutcome HttpTransfer::Finish(const Engine::WebTransferOutcome& answer) {
         outcome.ok = true;
     }
     if (!outcome.ok) outcome.error += " [" + url_ + "]";
+    outcome.httpStatus = status_;
     return Conclude(std::move(outcome));
 }
 

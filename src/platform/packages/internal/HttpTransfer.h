@@ -23,6 +23,8 @@ struct TransferOutcome {
     bool ok = false;
     DownloadErrorKind kind = DownloadErrorKind::Network;
     std::string error;
+    // The status of the server's answer; 0 when none came.
+    int httpStatus = 0;
 };
 
 class HttpTransfer : public Engine::WebBodySink, public std::enable_shared_from_this<HttpTransfer> {

@@ -259,7 +259,7 @@ public:
             Conclude({true, outcome.kind, {}, std::move(static_cast<MemoryTransfer*>(transfer)->Body())});
             return;
         }
-        last_ = {false, outcome.kind, std::move(outcome.error), {}};
+        last_ = {false, outcome.kind, std::move(outcome.error), {}, outcome.httpStatus};
     }
 
 private:

@@ -23,6 +23,8 @@ struct FetchResult {
     DownloadErrorKind kind = DownloadErrorKind::Network;
     std::string error;
     std::vector<uint8_t> body;
+    // The status of the last root's answer; 0 when none came.
+    int httpStatus = 0;
 };
 
 struct FetchRequest {
