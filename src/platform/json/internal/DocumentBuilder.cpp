@@ -227,10 +227,20 @@ std::size_t DocumentBuilder::FillIndexed(Member* members, const Node* pairs, std
     index.slots = arena_.Array<IndexSlot>(slots);
     index.mask = slots - 1;
     std::memset(static_cast<void*>(index.slots), 0, slots * sizeof(IndexSlot));
+    // Slots are asked for a few names ahead, so a large index is not waited on one miss at a time.
+    constexpr std::size_t ahead = 8;
+    std::uint32_t hashes[ahead];
+    const auto ask = [&](std::size_t i) {
+        hashes[i % ahead] = NameHash(NameOf(pairs[2 * i]));
+        __builtin_prefetch(&index.slots[hashes[i % ahead] & index.mask]);
+    };
+    for (std::size_t i = 0; i < std::min(ahead, count); ++i)
+        ask(i);
     std::size_t size = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const std::string_view name = NameOf(pairs[2 * i]);
-        const std::uint32_t hash = NameHash(name);
+        const std::uint32_t hash = hashes[i % ahead];
+        if (i + ahead < count) ask(i + ahead);
         for (std::size_t s = hash & index.mask;; s = (s + 1) & index.mask) {
             IndexSlot& slot = index.slots[s];
             if (slot.place == 0) {
