@@ -1,9 +1,9 @@
 #pragma once
 // JSON for records: every JSON text of the system is parsed here into a Document (RapidJSON's reader
 // builds it); values to write are nlohmann's ordered form (Value.h). Both keep members in order, so
-// records write their members in declaration order. Member names are matched exactly (the engine's JSON utility) or
-// without regard to case (the serializer); a record reads its members through a `Reader` and fails with
-// a clean `Base::FormatException` on text that is not JSON or members of the wrong type.
+// records write their members in declaration order. Member names are matched exactly (the engine's JSON
+// utility) or without regard to case (the serializer); a record reads its members through a `Reader`
+// and fails with a clean `Base::FormatException` on text that is not JSON or members of the wrong type.
 #include <cstdint>
 #include <optional>
 #include <string>
