@@ -62,21 +62,21 @@ const std::string& Text(int which, int64_t members) {
 }
 
 // Each walk visits every value and adds up what a reader of the document would touch.
-size_t Walk(const Json::Value& v) {
-    switch (v.type()) {
-    case Json::Value::value_t::object: {
+size_t Walk(const Json::Node& v) {
+    switch (v.GetKind()) {
+    case Json::Kind::Object: {
         size_t n = 0;
-        for (const auto& [key, member] : v.items())
-            n += key.size() + Walk(member);
+        for (const Json::Member& member : v.Members())
+            n += member.name.size() + Walk(member.value);
         return n;
     }
-    case Json::Value::value_t::array: {
+    case Json::Kind::Array: {
         size_t n = 0;
-        for (const auto& item : v)
+        for (const Json::Node& item : v.Items())
             n += Walk(item);
         return n;
     }
-    case Json::Value::value_t::string: return v.get_ref<const std::string&>().size();
+    case Json::Kind::String: return v.String().size();
     default: return 1;
     }
 }
@@ -124,7 +124,7 @@ template <class Parse> void Run(benchmark::State& state, int which, Parse parse)
 }
 
 size_t Ours(const std::string& text) {
-    return Walk(Json::Parse(text));
+    return Walk(Json::Parse(text).Root());
 }
 size_t Rapid(const std::string& text) {
     rapidjson::Document document;

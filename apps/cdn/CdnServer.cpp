@@ -49,7 +49,7 @@ bool ReceiveReport(const httplib::Request& request, const httplib::ContentReader
 std::optional<Json::Value> ParseReport(const std::string& body, httplib::Response& response) {
     Json::Value report;
     try {
-        report = Json::Parse(body);
+        report = Json::ToValue(Json::Parse(body).Root());
     } catch (const Base::FormatException& e) {
         Refuse(response, 400, std::string(e.what()) + "\n");
         return std::nullopt;
@@ -107,14 +107,12 @@ bool CdnServer::Bind() {
     {
         std::ifstream kept(settings_.crashLog, std::ios::binary);
         for (std::string line; std::getline(kept, line);) {
-            Json::Value report;
             try {
-                report = Json::Parse(line);
+                const Json::Node* id = Json::Parse(line).Root().Find("reportId");
+                if (id && id->IsString()) reportIds_.emplace(id->String());
             } catch (const Base::FormatException&) {
                 continue; // a damaged line names no report
             }
-            if (report.is_object() && report.contains("reportId") && report["reportId"].is_string())
-                reportIds_.insert(report["reportId"].get<std::string>());
         }
     }
     crashLog_.open(settings_.crashLog, std::ios::app | std::ios::binary);

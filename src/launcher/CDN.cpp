@@ -1,6 +1,6 @@
 #include "launcher/CDN.h"
 
-void from_json(const Json::Value& value, CDN& record) {
+void from_json(const Json::Node& value, CDN& record) {
     const Json::Reader reader(value, Json::Match::IgnoreCase, "CDN");
     reader.Read("ErrorCode", record.ErrorCode);
     reader.Read("cdn", record.cdn);

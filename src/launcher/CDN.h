@@ -19,6 +19,6 @@ struct KX_API CDN {
     // Where crash reports go.
     std::optional<std::string> bug_report_endpoint;
 
-    friend KX_API void from_json(const Json::Value& value, CDN& record);
+    friend KX_API void from_json(const Json::Node& value, CDN& record);
     friend KX_API void to_json(Json::Value& value, const CDN& record);
 };

@@ -14,7 +14,7 @@ void Config::SetInstance(std::optional<Config> value) {
     gInstance = std::move(value);
 }
 
-void from_json(const Json::Value& value, Config& config) {
+void from_json(const Json::Node& value, Config& config) {
     const Json::Reader reader(value, Json::Match::Exact, "Config");
     reader.Read("resType", config.resType);
     reader.Read("getCDNPath", config.getCDNPath);
@@ -25,17 +25,17 @@ void from_json(const Json::Value& value, Config& config) {
     reader.Read("setLastServerURL", config.setLastServerURL);
     reader.Read("loginType", config.loginType);
     reader.Read("log", config.log);
-    if (const Json::Value* allow = reader.Find("allowUnsignedCode")) {
-        if (!allow->is_boolean())
+    if (const Json::Node* allow = reader.Find("allowUnsignedCode")) {
+        if (!allow->IsBool())
             throw Base::FormatException("Config.allowUnsignedCode: expected true or false");
-        config.allowUnsignedCode = allow->get<bool>();
+        config.allowUnsignedCode = allow->Bool();
     }
-    if (const Json::Value* roots = reader.Find("contentRoots")) {
+    if (const Json::Node* roots = reader.Find("contentRoots")) {
         const auto invalid = [] { return Base::FormatException("Config.contentRoots: expected a list of texts"); };
-        if (!roots->is_array()) throw invalid();
-        for (const Json::Value& root : *roots) {
-            if (!root.is_string()) throw invalid();
-            config.contentRoots.push_back(root.get<std::string>());
+        if (!roots->IsArray()) throw invalid();
+        for (const Json::Node& root : roots->Items()) {
+            if (!root.IsString()) throw invalid();
+            config.contentRoots.emplace_back(root.String());
         }
     }
 }

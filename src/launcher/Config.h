@@ -35,5 +35,5 @@ public:
     static const std::optional<Config>& Instance();
     static void SetInstance(std::optional<Config> value);
 
-    friend KX_API void from_json(const Json::Value& value, Config& config);
+    friend KX_API void from_json(const Json::Node& value, Config& config);
 };

@@ -1,9 +1,9 @@
 #include "packaging/PackageDescription.h"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <initializer_list>
+#include <optional>
 #include <string_view>
 
 #include "platform/base/Errors.h"
@@ -13,62 +13,59 @@
 
 namespace {
 
-using Json = nlohmann::json;
-
 [[noreturn]] void Fail(const std::string& what) {
     throw Base::FormatException("package description: " + what);
 }
 
 // A misspelt member would be silently ignored: "codeimages" would ship code images unscrambled.
-void OnlyMembers(const Json& object, const std::string& where,
+void OnlyMembers(const Json::Node& object, const std::string& where,
                  std::initializer_list<std::string_view> known) {
-    for (const auto& [member, value] : object.items()) {
+    for (const Json::Member& member : object.Members()) {
         bool listed = false;
         for (const auto k : known)
-            listed = listed || member == k;
-        if (!listed) Fail("unknown member \"" + member + "\"" + where);
+            listed = listed || member.name == k;
+        if (!listed) Fail("unknown member \"" + std::string(member.name) + "\"" + where);
     }
 }
 
-const Json* Member(const Json& object, const char* name, Json::value_t type, const char* typeName,
-                   const std::string& where, bool required) {
-    const auto it = object.find(name);
-    if (it == object.end()) {
+// Integer stands for any integer, Integer or Unsigned.
+const Json::Node* Member(const Json::Node& object, const char* name, Json::Kind kind, const char* kindName,
+                         const std::string& where, bool required) {
+    const Json::Node* value = object.Find(name);
+    if (!value) {
         if (required) Fail(std::string("\"") + name + "\" is missing" + where);
         return nullptr;
     }
-    const bool isNumber =
-        type == Json::value_t::number_integer && (it->is_number_integer() || it->is_number_unsigned());
-    if (!isNumber && it->type() != type) Fail(std::string("\"") + name + "\" must be " + typeName + where);
-    return &*it;
+    const bool isInteger = kind == Json::Kind::Integer && value->IsInteger();
+    if (!isInteger && value->GetKind() != kind) Fail(std::string("\"") + name + "\" must be " + kindName + where);
+    return value;
 }
 
-std::string Text(const Json& object, const char* name, const std::string& where, bool required) {
-    const Json* value = Member(object, name, Json::value_t::string, "a string", where, required);
-    return value ? value->get<std::string>() : std::string();
+std::string Text(const Json::Node& object, const char* name, const std::string& where, bool required) {
+    const Json::Node* value = Member(object, name, Json::Kind::String, "a string", where, required);
+    return value ? std::string(value->String()) : std::string();
 }
 
-std::vector<std::string> Texts(const Json& object, const char* name, const std::string& where,
+std::vector<std::string> Texts(const Json::Node& object, const char* name, const std::string& where,
                                bool required) {
-    const Json* value = Member(object, name, Json::value_t::array, "an array of strings", where, required);
+    const Json::Node* value = Member(object, name, Json::Kind::Array, "an array of strings", where, required);
     std::vector<std::string> texts;
     if (!value) return texts;
-    for (const auto& item : *value) {
-        if (!item.is_string()) Fail(std::string("\"") + name + "\" must be an array of strings" + where);
-        texts.push_back(item.get<std::string>());
+    for (const Json::Node& item : value->Items()) {
+        if (!item.IsString()) Fail(std::string("\"") + name + "\" must be an array of strings" + where);
+        texts.emplace_back(item.String());
     }
     return texts;
 }
 
-std::int64_t Integer(const Json& object, const char* name, std::int64_t min, std::int64_t max,
+std::int64_t Integer(const Json::Node& object, const char* name, std::int64_t min, std::int64_t max,
                      std::int64_t fallback) {
-    const Json* value = Member(object, name, Json::value_t::number_integer, "an integer", "", false);
+    const Json::Node* value = Member(object, name, Json::Kind::Integer, "an integer", "", false);
     if (!value) return fallback;
     // Formatted in one go: GCC 12 at -O3 takes the chain of string additions for an overlapping copy.
     const auto outOfRange = [&] { Fail(fmt::format("\"{}\" must be {} to {}", name, min, max)); };
-    if (value->is_number_unsigned() && value->get<std::uint64_t>() > static_cast<std::uint64_t>(max))
-        outOfRange();
-    const auto number = value->get<std::int64_t>();
+    if (value->IsUnsigned() && value->Uint64() > static_cast<std::uint64_t>(max)) outOfRange();
+    const auto number = value->Int64();
     if (number < min || number > max) outOfRange();
     return number;
 }
@@ -81,9 +78,9 @@ void CheckAddress(const std::string& address, const std::string& where) {
         Fail("unsafe asset address \"" + address + "\"" + where);
 }
 
-BundleRule ParseBundle(const Json& item, std::size_t index) {
+BundleRule ParseBundle(const Json::Node& item, std::size_t index) {
     const std::string where = " in bundle " + std::to_string(index);
-    if (!item.is_object()) Fail("bundle " + std::to_string(index) + " must be an object");
+    if (!item.IsObject()) Fail("bundle " + std::to_string(index) + " must be an object");
     OnlyMembers(item, where, {"name", "assets", "tags", "buildin"});
     BundleRule rule;
     rule.name = Text(item, "name", where, true);
@@ -95,8 +92,8 @@ BundleRule ParseBundle(const Json& item, std::size_t index) {
     rule.tags = Texts(item, "tags", where, false);
     for (const auto& tag : rule.tags)
         if (!PackSys::IsSafeName(tag)) Fail("unsafe tag \"" + tag + "\"" + where);
-    if (const Json* buildin = Member(item, "buildin", Json::value_t::boolean, "true or false", where, false))
-        rule.buildin = buildin->get<bool>();
+    if (const Json::Node* buildin = Member(item, "buildin", Json::Kind::Boolean, "true or false", where, false))
+        rule.buildin = buildin->Bool();
     return rule;
 }
 
@@ -110,13 +107,14 @@ bool BundleRule::Matches(const std::string& address) const {
 }
 
 PackageDescription PackageDescription::Parse(const std::string& json) {
-    nlohmann::json root;
+    std::optional<Json::Document> document;
     try {
-        root = ::Json::Parse(json);
+        document = Json::Parse(json);
     } catch (const Base::FormatException& e) {
         Fail(e.what());
     }
-    if (!root.is_object()) Fail("must be a JSON object");
+    const Json::Node& root = document->Root();
+    if (!root.IsObject()) Fail("must be a JSON object");
     OnlyMembers(root, "", {"package", "version", "bundleOffset", "scrambleByte", "codeImages", "bundles"});
     PackageDescription description;
     description.packageName = Text(root, "package", "", true);
@@ -132,9 +130,9 @@ PackageDescription PackageDescription::Parse(const std::string& json) {
     description.codeImages = Texts(root, "codeImages", "", false);
     for (const auto& code : description.codeImages)
         CheckAddress(code, " in \"codeImages\"");
-    const nlohmann::json* bundles = Member(root, "bundles", nlohmann::json::value_t::array, "an array", "", true);
-    for (std::size_t i = 0; i < bundles->size(); ++i)
-        description.bundles.push_back(ParseBundle((*bundles)[i], i));
+    const Json::Node* bundles = Member(root, "bundles", Json::Kind::Array, "an array", "", true);
+    for (std::size_t i = 0; i < bundles->Size(); ++i)
+        description.bundles.push_back(ParseBundle(bundles->Items()[i], i));
     if (description.bundles.empty()) Fail("\"bundles\" lists no bundle");
     return description;
 }

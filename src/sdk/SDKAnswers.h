@@ -13,7 +13,7 @@ struct KX_API InitData {
     std::int32_t ErrorCode = 0;
     std::optional<std::string> DeviceId;
 
-    friend void from_json(const Json::Value& value, InitData& data) {
+    friend void from_json(const Json::Node& value, InitData& data) {
         const Json::Reader reader(value, Json::Match::IgnoreCase, "InitData");
         reader.Read("ErrorCode", data.ErrorCode);
         reader.Read("DeviceId", data.DeviceId);
@@ -24,7 +24,7 @@ struct KX_API InitData {
 struct KX_API OpenFromBoxData {
     std::int32_t ErrorCode = 0;
 
-    friend void from_json(const Json::Value& value, OpenFromBoxData& data) {
+    friend void from_json(const Json::Node& value, OpenFromBoxData& data) {
         const Json::Reader reader(value, Json::Match::IgnoreCase, "OpenFromBoxData");
         reader.Read("ErrorCode", data.ErrorCode);
     }

@@ -2,7 +2,7 @@
 
 #include "sdk/ISDKBridge.h"
 
-void from_json(const Json::Value& value, SDKMessage::SDKData& data) {
+void from_json(const Json::Node& value, SDKMessage::SDKData& data) {
     const Json::Reader reader(value, Json::Match::IgnoreCase, "SDKData");
     reader.Read("FuncName", data.FuncName);
     reader.Read("Data", data.Data);

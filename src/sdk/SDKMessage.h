@@ -18,7 +18,7 @@ public:
         std::optional<std::string> FuncName;
         std::optional<std::string> Data;
 
-        friend KX_API void from_json(const Json::Value& value, SDKData& data);
+        friend KX_API void from_json(const Json::Node& value, SDKData& data);
     };
 
     void Init(ISDKBridge* manager) { sdkManager = manager; }

@@ -69,7 +69,7 @@ void Remove(const std::vector<std::filesystem::path>& files) {
 // A stored text that is not JSON reads as null, so its file is treated as corrupt.
 Json::Value ParseStored(std::string_view text) {
     try {
-        return Json::Parse(text);
+        return Json::ToValue(Json::Parse(text).Root());
     } catch (const Base::FormatException&) {
         return nullptr;
     }

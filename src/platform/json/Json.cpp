@@ -21,7 +21,7 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
 
 } // namespace
 
-Value Parse(std::string_view text) {
+Document Parse(std::string_view text) {
     constexpr std::string_view bom = "\xEF\xBB\xBF";
     if (text.starts_with(bom)) text.remove_prefix(bom.size());
     return Build(text);
@@ -31,35 +31,60 @@ std::string Write(const Value& value) {
     return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-Reader::Reader(const Value& value, Match match, std::string_view record)
-    : object_(value), match_(match), record_(record) {
-    if (!value.is_object())
-        throw Base::FormatException(
-            Base::Format("{} must be a JSON object, not {}", record_, value.type_name()));
+Value ToValue(const Node& node) {
+    switch (node.GetKind()) {
+    case Kind::Null: return nullptr;
+    case Kind::Boolean: return node.Bool();
+    case Kind::Integer: return node.Int64();
+    case Kind::Unsigned: return node.Uint64();
+    case Kind::Float: return node.Double();
+    case Kind::String: return std::string(node.String());
+    case Kind::Array: {
+        Value items = Value::array();
+        items.get_ref<Value::array_t&>().reserve(node.Size());
+        for (const Node& item : node.Items())
+            items.push_back(ToValue(item));
+        return items;
+    }
+    case Kind::Object: {
+        // Names are already unique: the base vector is filled directly, as ordered_map's insert searches.
+        Value members = Value::object();
+        auto& list = members.get_ref<Value::object_t&>();
+        list.reserve(node.Size());
+        for (const Member& member : node.Members())
+            list.emplace_back(std::string(member.name), ToValue(member.value));
+        return members;
+    }
+    }
+    return nullptr;
 }
 
-const Value* Reader::Find(std::string_view name) const {
-    if (match_ == Match::Exact) {
-        const auto it = object_.find(name);
-        return it == object_.end() ? nullptr : &*it;
-    }
-    const Value* found = nullptr;
-    for (const auto& [key, member] : object_.items())
-        if (EqualsIgnoreCase(key, name)) found = &member;
+Reader::Reader(const Node& value, Match match, std::string_view record)
+    : object_(value), match_(match), record_(record) {
+    if (!value.IsObject())
+        throw Base::FormatException(
+            Base::Format("{} must be a JSON object, not {}", record_, value.KindName()));
+}
+
+const Node* Reader::Find(std::string_view name) const {
+    if (match_ == Match::Exact) return object_.Find(name);
+    const Node* found = nullptr;
+    for (const Member& member : object_.Members())
+        if (EqualsIgnoreCase(member.name, name)) found = &member.value;
     return found;
 }
 
 void Reader::Read(std::string_view name, std::int32_t& field) const {
-    const Value* member = Find(name);
+    const Node* member = Find(name);
     if (!member) return;
     constexpr auto low = std::numeric_limits<std::int32_t>::min();
     constexpr auto high = std::numeric_limits<std::int32_t>::max();
-    if (member->is_number_unsigned()) {
-        const auto v = member->get<std::uint64_t>();
+    if (member->IsUnsigned()) {
+        const auto v = member->Uint64();
         if (v > static_cast<std::uint64_t>(high)) Fail(name, "a 32-bit integer");
         field = static_cast<std::int32_t>(v);
-    } else if (member->is_number_integer()) {
-        const auto v = member->get<std::int64_t>();
+    } else if (member->IsInteger()) {
+        const auto v = member->Int64();
         if (v < low || v > high) Fail(name, "a 32-bit integer");
         field = static_cast<std::int32_t>(v);
     } else {
@@ -68,12 +93,12 @@ void Reader::Read(std::string_view name, std::int32_t& field) const {
 }
 
 void Reader::Read(std::string_view name, std::optional<std::string>& field) const {
-    const Value* member = Find(name);
+    const Node* member = Find(name);
     if (!member) return;
-    if (member->is_null())
+    if (member->IsNull())
         field.reset();
-    else if (member->is_string())
-        field = member->get<std::string>();
+    else if (member->IsString())
+        field = std::string(member->String());
     else
         Fail(name, "a text");
 }

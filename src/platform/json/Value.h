@@ -1,17 +1,10 @@
 #pragma once
-// A JSON document: nlohmann's ordered form, members kept in document order, its storage from
-// `Json::Allocator`.
-#include <cstdint>
-#include <string>
-#include <vector>
-
+// A JSON value to build and write (records' to_json, reports): nlohmann's ordered form, members kept in
+// the order they are added. Parsed text is a Document of Nodes (Document.h).
 #include <nlohmann/json.hpp>
-
-#include "platform/json/Allocator.h"
 
 namespace Json {
 
-using Value = nlohmann::basic_json<nlohmann::ordered_map, std::vector, std::string, bool, std::int64_t,
-                                   std::uint64_t, double, Allocator>;
+using Value = nlohmann::ordered_json;
 
 } // namespace Json

@@ -36,14 +36,15 @@ long PeakResidentKiB() {
 
 TEST(JsonTest, LargeObjectKeepsDocumentOrder) {
     // Names run downwards, so a sorted map would turn the order round.
-    const Json::Value value = Json::Parse(ObjectOf(100'000));
-    ASSERT_EQ(value.size(), 100'000u);
-    EXPECT_EQ(value.begin().key(), "k99999");
-    EXPECT_EQ((--value.end()).key(), "k0");
-    EXPECT_EQ(value.at("k500").get<int>(), 500);
+    const Json::Document document = Json::Parse(ObjectOf(100'000));
+    const Json::Node& value = document.Root();
+    ASSERT_EQ(value.Size(), 100'000u);
+    EXPECT_EQ(value.Members().front().name, "k99999");
+    EXPECT_EQ(value.Members().back().name, "k0");
+    EXPECT_EQ(value.Find("k500")->Int64(), 500);
     Json::Reader reader(value, Json::Match::IgnoreCase, "Big");
     ASSERT_NE(reader.Find("K12345"), nullptr);
-    EXPECT_EQ(reader.Find("K12345")->get<int>(), 12345);
+    EXPECT_EQ(reader.Find("K12345")->Int64(), 12345);
 }
 
 TEST(JsonTest, RepeatedNameKeepsFirstPlaceAndLastValue) {
@@ -51,13 +52,15 @@ TEST(JsonTest, RepeatedNameKeepsFirstPlaceAndLastValue) {
         std::string text = ObjectOf(members);
         text.pop_back();
         text += R"(,"k1":"again","z":{"k1":1,"k1":2}})";
-        const Json::Value value = Json::Parse(text);
-        EXPECT_EQ(value.size(), static_cast<std::size_t>(members) + 1) << members;
-        EXPECT_EQ(value.at("k1"), "again");
-        EXPECT_EQ(Json::Write(value.at("z")), R"({"k1":2})");
-        EXPECT_EQ((--value.end()).key(), "z");
+        const Json::Document document = Json::Parse(text);
+        const Json::Node& value = document.Root();
+        EXPECT_EQ(value.Size(), static_cast<std::size_t>(members) + 1) << members;
+        EXPECT_EQ(value.Find("k1")->String(), "again");
+        EXPECT_EQ(value.Members()[members - 2].name, "k1");
+        EXPECT_EQ(Json::Write(Json::ToValue(*value.Find("z"))), R"({"k1":2})");
+        EXPECT_EQ(value.Members().back().name, "z");
     }
-    EXPECT_EQ(Json::Write(Json::Parse(R"({"b":[1,{"c":null}],"a":true})")),
+    EXPECT_EQ(Json::Write(Json::ToValue(Json::Parse(R"({"b":[1,{"c":null}],"a":true})").Root())),
               R"({"b":[1,{"c":null}],"a":true})");
 }
 
@@ -88,29 +91,30 @@ TEST(JsonTest, SyntaxErrorNamesThePlaceWithAShortExcerpt) {
 TEST(JsonTest, TrailingTextAndEmptyInputAreErrors) {
     EXPECT_FALSE(ErrorOf("{} x").empty());
     EXPECT_FALSE(ErrorOf("").empty());
-    EXPECT_EQ(Json::Parse("\xEF\xBB\xBF 7 ").get<int>(), 7);
+    EXPECT_EQ(Json::Parse("\xEF\xBB\xBF 7 ").Root().Int64(), 7);
 }
 
 // Read as the JSON library reads them, also at the edges of each type (a zero with an exponent once
 // reached undefined behaviour inside the reader's own conversion).
 TEST(JsonTest, NumbersKeepTheirTypeAndValue) {
-    const Json::Value read = Json::Parse(
+    const Json::Document document = Json::Parse(
         "[0e72, -0, 18446744073709551615, 18446744073709551616, -9223372036854775808, -9223372036854775809,"
         " 0.1, 1e-400, 2.5E+3]");
-    EXPECT_TRUE(read[0].is_number_float());
-    EXPECT_EQ(read[0].get<double>(), 0.0);
-    EXPECT_TRUE(read[1].is_number_integer());
-    EXPECT_EQ(read[1].get<int64_t>(), 0);
-    EXPECT_TRUE(read[2].is_number_unsigned());
-    EXPECT_EQ(read[2].get<uint64_t>(), UINT64_MAX);
-    EXPECT_TRUE(read[3].is_number_float());
-    EXPECT_EQ(read[3].get<double>(), 18446744073709551616.0);
-    EXPECT_EQ(read[4].get<int64_t>(), INT64_MIN);
-    EXPECT_TRUE(read[5].is_number_float());
-    EXPECT_EQ(read[6].get<double>(), 0.1);
-    EXPECT_EQ(read[7].get<double>(), 0.0);
-    EXPECT_EQ(read[8].get<double>(), 2500.0);
-    EXPECT_EQ(Json::Parse("{\"a\": 7}")["a"].get<int>(), 7);
+    const auto read = document.Root().Items();
+    EXPECT_TRUE(read[0].IsFloat());
+    EXPECT_EQ(read[0].Double(), 0.0);
+    EXPECT_TRUE(read[1].IsInteger());
+    EXPECT_EQ(read[1].Int64(), 0);
+    EXPECT_TRUE(read[2].IsUnsigned());
+    EXPECT_EQ(read[2].Uint64(), UINT64_MAX);
+    EXPECT_TRUE(read[3].IsFloat());
+    EXPECT_EQ(read[3].Double(), 18446744073709551616.0);
+    EXPECT_EQ(read[4].Int64(), INT64_MIN);
+    EXPECT_TRUE(read[5].IsFloat());
+    EXPECT_EQ(read[6].Double(), 0.1);
+    EXPECT_EQ(read[7].Double(), 0.0);
+    EXPECT_EQ(read[8].Double(), 2500.0);
+    EXPECT_EQ(Json::Parse("{\"a\": 7}").Root().Find("a")->Int64(), 7);
     EXPECT_NE(ErrorOf("[1e400]").find("number overflow"), std::string::npos) << ErrorOf("[1e400]");
 }
 
@@ -137,6 +141,6 @@ TEST(JsonTest, NestingIsBoundedAndCheap) {
     std::string within = "1";
     for (int i = 0; i < 512; ++i)
         within = "[" + within + "]";
-    EXPECT_EQ(Json::Parse(within).dump().size(), within.size());
+    EXPECT_EQ(Json::Write(Json::ToValue(Json::Parse(within).Root())).size(), within.size());
     EXPECT_FALSE(ErrorOf("[" + within + "]").empty());
 }

@@ -127,26 +127,27 @@ private:
         if (!in) return;
         std::ostringstream content;
         content << in.rdbuf();
-        Json::Value root;
+        std::optional<Json::Document> document;
         try {
-            root = Json::Parse(content.str());
+            document = Json::Parse(content.str());
         } catch (const Base::FormatException&) {
         }
-        if (!root.is_object()) {
+        if (!document || !document->Root().IsObject()) {
             Debug::LogWarning("PlayerPrefs: " + file.string() + " is damaged; starting with no preferences");
             return;
         }
         size_t skipped = 0;
-        for (const auto& [key, value] : root.items()) {
-            if (value.is_number_integer() && value >= std::numeric_limits<int32_t>::min() &&
-                value <= std::numeric_limits<int32_t>::max())
-                values_[key] = value.get<int32_t>();
+        for (const Json::Member& member : document->Root().Members()) {
+            const Json::Node& value = member.value;
+            std::string key(member.name);
+            if (value.IsUnsigned() ? value.Uint64() <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max())
+                                   : value.IsInteger() && value.Int64() >= std::numeric_limits<int32_t>::min())
+                values_[key] = static_cast<int32_t>(value.Int64());
             // A number past the float range would become infinity, which the file cannot hold.
-            else if (value.is_number_float() &&
-                     std::abs(value.get<double>()) <= std::numeric_limits<float>::max())
-                values_[key] = static_cast<float>(value.get<double>());
-            else if (value.is_string())
-                values_[key] = value.get<std::string>();
+            else if (value.IsFloat() && std::abs(value.Double()) <= std::numeric_limits<float>::max())
+                values_[key] = static_cast<float>(value.Double());
+            else if (value.IsString())
+                values_[key] = std::string(value.String());
             else
                 ++skipped;
         }

@@ -199,7 +199,7 @@ std::vector<GameObject*> SceneFile::LoadText(std::string_view text, Transform* p
                                              const std::string& source) {
     json document;
     try {
-        document = json(Json::Parse(text));
+        document = json(Json::ToValue(Json::Parse(text).Root()));
     } catch (const Base::FormatException& e) {
         throw Base::FormatException(source + ": not valid JSON (" + e.what() + ")");
     }

@@ -5,28 +5,26 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <tuple>
+#include <memory>
 #include <utility>
 
 #include <rapidjson/error/en.h>
-#include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
 #include "platform/base/Errors.h"
 #include "platform/base/Format.h"
 #include "platform/base/Utf8.h"
 #include "platform/base/Utf8Cut.h"
-#include "platform/json/internal/DocumentArena.h"
+#include "platform/json/Value.h"
+#include "platform/json/internal/Arena.h"
+#include "platform/json/internal/ObjectIndex.h"
 
 namespace Json {
 
 namespace {
 
-using Members = Value::object_t::Container;
-
-// Below this many members a plain search is cheaper than keeping an index.
-constexpr std::size_t IndexFrom = 16;
 constexpr std::size_t ReasonBytes = 160;
+constexpr std::size_t Padding = 16;
 
 // nlohmann's message quotes the whole last token; only its reason and expectation are kept.
 std::string ReasonOf(std::string_view what) {
@@ -96,24 +94,25 @@ struct ErrorFinder {
 
 } // namespace
 
-Value Build(std::string_view text) {
+Document Build(std::string_view text) {
     if (const void* nul = std::memchr(text.data(), '\0', text.size()))
         Refuse(text, static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()), "NUL byte in the text");
     // Ill-formed UTF-8 is an error inside a string and outside one; checked over the whole text at once,
     // which is far quicker than the reader's check of each character.
     if (!Base::IsValidUtf8(text)) RefuseNamed(text, 0, "ill-formed UTF-8");
-    rapidjson::ParseResult result;
-    bool tooDeep = false;
-    {
-        const DocumentArena arena(text.size());
-        DocumentBuilder builder;
-        rapidjson::Reader reader;
-        rapidjson::MemoryStream stream(text.data(), text.size());
-        result = reader.Parse<rapidjson::kParseNumbersAsStringsFlag>(stream, builder);
-        if (!result.IsError()) return builder.Take();
-        tooDeep = builder.TooDeep();
-    }
-    if (tooDeep)
+    // The nodes take about twice the text; the text itself is copied once, and its texts are decoded in
+    // place there. It ends in a NUL (none is inside, checked above) and zeros to a 16-byte boundary.
+    auto arena = std::make_unique<Arena>(text.size() * 3);
+    auto* copy = static_cast<char*>(arena->Take(text.size() + Padding, Padding));
+    std::memcpy(copy, text.data(), text.size());
+    std::memset(copy + text.size(), 0, Padding);
+    DocumentBuilder builder(*arena);
+    rapidjson::Reader reader;
+    rapidjson::InsituStringStream stream(copy);
+    const rapidjson::ParseResult result =
+        reader.Parse<rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag>(stream, builder);
+    if (!result.IsError()) return Document(std::move(arena), builder.Root());
+    if (builder.TooDeep())
         Refuse(text, result.Offset(), Base::Format("nested deeper than {} levels", DocumentBuilder::MaxDepth));
     RefuseNamed(text, result.Offset(), rapidjson::GetParseError_En(result.Code()));
 }
@@ -131,39 +130,25 @@ bool DocumentBuilder::RawNumber(const char* text, std::size_t length, bool) {
         for (; c != end && *c >= '0' && *c <= '9'; ++c)
             digits = digits * 10 + static_cast<std::uint64_t>(*c - '0');
         if (c == end)
-            return negative ? Put(Value(-static_cast<Value::number_integer_t>(digits)))
-                            : Put(Value(static_cast<Value::number_unsigned_t>(digits)));
+            return negative ? PutInteger(-static_cast<std::int64_t>(digits)) : PutUnsigned(digits);
     }
     if (std::none_of(text, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; })) {
         if (*text == '-') {
             std::int64_t value = 0;
             if (const auto read = std::from_chars(text, end, value); read.ec == std::errc() && read.ptr == end)
-                return Put(Value(static_cast<Value::number_integer_t>(value)));
+                return PutInteger(value);
         } else {
             std::uint64_t value = 0;
             if (const auto read = std::from_chars(text, end, value); read.ec == std::errc() && read.ptr == end)
-                return Put(Value(static_cast<Value::number_unsigned_t>(value)));
+                return PutUnsigned(value);
         }
     }
     double value = 0;
     const auto read = std::from_chars(text, end, value);
-    if (read.ec == std::errc() && read.ptr == end) return Put(Value(value));
+    if (read.ec == std::errc() && read.ptr == end) return PutFloat(value);
     if (read.ec != std::errc::result_out_of_range) return false;
     const double nearest = std::strtod(std::string(text, length).c_str(), nullptr);
-    return std::isfinite(nearest) && Put(Value(nearest));
-}
-
-void MemberIndex::Grow() {
-    std::vector<Slot> old(std::max<std::size_t>(64, slots_.size() * 2));
-    old.swap(slots_);
-    const std::size_t mask = slots_.size() - 1;
-    for (const Slot& slot : old) {
-        if (slot.place == 0) continue;
-        std::size_t i = slot.hash & mask;
-        while (slots_[i].place != 0)
-            i = (i + 1) & mask;
-        slots_[i] = slot;
-    }
+    return std::isfinite(nearest) && PutFloat(nearest);
 }
 
 std::string DescribeSyntaxError(std::string_view text, std::size_t position, std::string_view reason) {
@@ -187,12 +172,6 @@ std::string DescribeSyntaxError(std::string_view text, std::size_t position, std
                         position - lineStart + 1, reason, begin > 0 ? "…" : "", Escaped(excerpt));
 }
 
-Value DocumentBuilder::Take() {
-    Value root = std::move(values_.back());
-    values_.clear();
-    return root;
-}
-
 bool DocumentBuilder::Open() {
     if (++depth_ <= MaxDepth) return true;
     tooDeep_ = true;
@@ -201,53 +180,92 @@ bool DocumentBuilder::Open() {
 
 bool DocumentBuilder::EndObject(std::size_t count) {
     --depth_;
-    const std::size_t firstValue = values_.size() - count;
-    const std::size_t firstKey = keys_.size() - count;
-    Value object = Value::object();
-    // The base vector is filled directly: ordered_map's own insert searches every member.
-    Members& members = object.get_ref<Value::object_t&>();
-    members.reserve(count);
-    std::optional<MemberIndex> index;
-    if (count >= IndexFrom) index.emplace();
-    // In small objects a name whose bit (of its length and first byte) is new cannot be a repeat.
+    const Node* pairs = values_.data() + values_.size() - 2 * count;
+    Member* members;
+    std::size_t size;
+    if (count < IndexFrom) {
+        members = arena_.Array<Member>(count);
+        size = FillSmall(members, pairs, count);
+    } else {
+        static_assert(sizeof(ObjectIndex) % alignof(Member) == 0);
+        auto* index = static_cast<ObjectIndex*>(arena_.Take(sizeof(ObjectIndex) + count * sizeof(Member)));
+        members = reinterpret_cast<Member*>(index + 1);
+        size = FillIndexed(members, pairs, count);
+    }
+    values_.resize(values_.size() - 2 * count);
+    Node object = Make(Kind::Object, size);
+    object.payload_.members = members;
+    return Put(object);
+}
+
+std::size_t DocumentBuilder::FillSmall(Member* members, const Node* pairs, std::size_t count) {
+    std::size_t size = 0;
+    // A name whose bit (of its length and first byte) is new cannot be a repeat.
     std::uint64_t seen = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        const std::string_view name = NameOf(keys_[firstKey + i]);
-        Value& value = values_[firstValue + i];
-        std::optional<std::size_t> found;
-        if (index) {
-            found = index->FindOrAdd(members, name, members.size());
-        } else {
-            const std::uint64_t bit = std::uint64_t{1}
-                                      << ((name.size() * 7 + (name.empty() ? 0 : static_cast<unsigned char>(name[0]))) & 63);
-            for (std::size_t m = 0; (seen & bit) && m < members.size() && !found; ++m)
-                if (members[m].first == name) found = m;
-            seen |= bit;
-        }
-        if (found)
-            members[*found].second = std::move(value);
+        const std::string_view name = NameOf(pairs[2 * i]);
+        const Node& value = pairs[2 * i + 1];
+        const std::uint64_t bit =
+            std::uint64_t{1} << ((name.size() * 7 + (name.empty() ? 0 : static_cast<unsigned char>(name[0]))) & 63);
+        Member* repeat = nullptr;
+        for (std::size_t m = 0; (seen & bit) && m < size && !repeat; ++m)
+            if (members[m].name == name) repeat = &members[m];
+        seen |= bit;
+        if (repeat)
+            repeat->value = value;
         else
-            members.emplace_back(std::piecewise_construct, std::forward_as_tuple(name),
-                                 std::forward_as_tuple(std::move(value)));
+            members[size++] = {name, value};
     }
-    values_.resize(firstValue);
-    if (count) keyBytes_.resize(keys_[firstKey].offset);
-    keys_.resize(firstKey);
-    values_.push_back(std::move(object));
-    return true;
+    return size;
+}
+
+std::size_t DocumentBuilder::FillIndexed(Member* members, const Node* pairs, std::size_t count) {
+    std::size_t slots = 64;
+    while (slots < 2 * count)
+        slots *= 2;
+    ObjectIndex& index = reinterpret_cast<ObjectIndex*>(members)[-1];
+    index.slots = arena_.Array<IndexSlot>(slots);
+    index.mask = slots - 1;
+    std::memset(static_cast<void*>(index.slots), 0, slots * sizeof(IndexSlot));
+    // Slots are asked for a few names ahead, so a large index is not waited on one miss at a time.
+    constexpr std::size_t ahead = 8;
+    std::uint32_t hashes[ahead];
+    const auto ask = [&](std::size_t i) {
+        hashes[i % ahead] = NameHash(NameOf(pairs[2 * i]));
+        __builtin_prefetch(&index.slots[hashes[i % ahead] & index.mask]);
+    };
+    for (std::size_t i = 0; i < std::min(ahead, count); ++i)
+        ask(i);
+    std::size_t size = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string_view name = NameOf(pairs[2 * i]);
+        const std::uint32_t hash = hashes[i % ahead];
+        if (i + ahead < count) ask(i + ahead);
+        for (std::size_t s = hash & index.mask;; s = (s + 1) & index.mask) {
+            IndexSlot& slot = index.slots[s];
+            if (slot.place == 0) {
+                slot = {hash, static_cast<std::uint32_t>(size + 1)};
+                members[size++] = {name, pairs[2 * i + 1]};
+                break;
+            }
+            if (slot.hash == hash && members[slot.place - 1].name == name) {
+                members[slot.place - 1].value = pairs[2 * i + 1];
+                break;
+            }
+        }
+    }
+    return size;
 }
 
 bool DocumentBuilder::EndArray(std::size_t count) {
     --depth_;
+    Node* items = arena_.Array<Node>(count);
     const std::size_t first = values_.size() - count;
-    Value array = Value::array();
-    auto& items = array.get_ref<Value::array_t&>();
-    items.reserve(count);
-    for (std::size_t i = first; i < values_.size(); ++i)
-        items.push_back(std::move(values_[i]));
+    std::copy(values_.begin() + static_cast<std::ptrdiff_t>(first), values_.end(), items);
     values_.resize(first);
-    values_.push_back(std::move(array));
-    return true;
+    Node array = Make(Kind::Array, count);
+    array.payload_.items = items;
+    return Put(array);
 }
 
 } // namespace Json

@@ -73,11 +73,13 @@ Result<std::unordered_set<std::string>> ReadCatalog(const std::filesystem::path&
     auto file = ReadWholeFile(path, uint64_t{64} << 20);
     if (!file) return Failure{"no catalog at " + path.string()};
     try {
-        const auto json =
+        const Json::Document catalog =
             Json::Parse(std::string_view(reinterpret_cast<const char*>(file->data()), file->size()));
+        const Json::Node* files = catalog.Root().Find("BuildinFiles");
+        if (!files || !files->IsArray()) return Failure{"the catalog " + path.string() + " lists no \"BuildinFiles\""};
         std::unordered_set<std::string> names;
-        for (const auto& name : json.at("BuildinFiles"))
-            names.insert(name.get<std::string>());
+        for (const Json::Node& name : files->Items())
+            names.emplace(name.String());
         return names;
     } catch (const std::exception& e) {
         return Failure{e.what()};
