@@ -4,6 +4,7 @@
 // and gzip groups of serialized records, a group decoded the first time any of its keys is asked for).
 // Records are built by an object deserializer over the registry of the game's record types; T derives
 // from Nrbf::Record. Main thread only: lookups change the table and reuse one scratch stream.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -150,6 +151,10 @@ private:
         loadedKeys.clear();
         const auto groupKeys = newLazyGroupKeys->find(g.offset);
         if (groupKeys == newLazyGroupKeys->end()) return nullptr;
+        // The group's records share one graph: a record held after its table is gone keeps the records of
+        // its own group alive, at most, never those of other groups.
+        // Its room is a hint from the index, bounded: a forged index must not reserve much.
+        const auto graph = std::make_shared<Nrbf::Graph>(std::min<std::size_t>(groupKeys->second.size(), 256));
         for (const std::int32_t k : groupKeys->second) {
             const auto entry = lazyFileInfo->find(k);
             // A key indexed again in another group is decoded from that group.
@@ -157,7 +162,7 @@ private:
             deserializeMS.SetLength(0);
             deserializeMS.Write(ConfigDetail::RecordBytes(group, entry->second, k));
             deserializeMS.SetPosition(0);
-            values->Set(k, binaryFormatter.Deserialize(deserializeMS.GetBuffer()));
+            values->Set(k, binaryFormatter.Deserialize(deserializeMS.GetBuffer(), graph));
             loadedKeys.push_back(k);
         }
         for (const std::int32_t k : loadedKeys)

@@ -1,5 +1,6 @@
 #include "platform/base/Utf8.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -66,12 +67,25 @@ bool IsValidUtf8(std::string_view utf8) {
     const auto* end = p + utf8.size();
     while (p < end) {
         if (*p < 0x80) {
-            // ASCII, eight bytes at a time where it can.
-            for (std::uint64_t word;
-                 end - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080ull) == 0);)
+            // ASCII, eight bytes at a time where it can; a word's first byte that is not ASCII ends the run
+            // there, without a byte-by-byte walk to it.
+            for (;;) {
+                if (end - p < 8) {
+                    while (p < end && *p < 0x80)
+                        ++p;
+                    break;
+                }
+                std::uint64_t word;
+                std::memcpy(&word, p, 8);
+                const std::uint64_t high = word & 0x8080808080808080ull;
+                if (high != 0) {
+                    p += (std::endian::native == std::endian::little ? std::countr_zero(high)
+                                                                     : std::countl_zero(high)) /
+                         8;
+                    break;
+                }
                 p += 8;
-            while (p < end && *p < 0x80)
-                ++p;
+            }
             continue;
         }
         // Runs of three-byte characters: CJK text.

@@ -25,9 +25,20 @@ std::string Describe(const Value& value) {
 } // namespace
 
 Builder::Builder(const Registry& registry, std::shared_ptr<const Payload> payload, const Settings& settings)
-    : registry_(registry), payload_(std::move(payload)), graph_(std::make_shared<Graph>()), settings_(settings),
+    : Builder(registry, std::move(payload), std::make_shared<Graph>(), settings) {}
+
+Builder::Builder(const Registry& registry, std::shared_ptr<const Payload> payload, std::shared_ptr<Graph> graph,
+                 const Settings& settings)
+    : registry_(registry), payload_(std::move(payload)), graph_(std::move(graph)), settings_(settings),
       valuesLeft_(settings.maxValues) {
-    graph_->records.reserve(4); // a record and the few it refers to, in one allocation
+    fewBuilt_.reserve(FewBuilt);
+}
+
+const Value* Fields::Search(std::string_view member) const {
+    const int i = object_.Info().IndexOf(member);
+    if (i < 0) return nullptr;
+    next_ = static_cast<std::size_t>(i) + 1;
+    return &object_.MemberValue(static_cast<std::size_t>(i));
 }
 
 Builder::Nest::Nest(Builder& builder, const Where& where) : builder_(builder) {
@@ -46,16 +57,37 @@ std::shared_ptr<Record> Builder::BuildObject(const Value& value) {
 
 Record* Builder::Resolve(const Value& value, const Where& where) {
     if (value.GetKind() != Value::Kind::Object)
-        return Keep(std::make_unique<DecodedValue>(payload_, value), nullptr);
+        return graph_->Make<DecodedValue>(payload_, value);
     const ClassObject& object = value.AsObject();
-    if (auto it = built_.find(&object); it != built_.end()) return it->second;
+    if (Record* built = Built(object)) return built;
     return Make(object, where);
+}
+
+Record* Builder::Built(const ClassObject& object) const {
+    if (built_.empty()) {
+        for (const auto& [known, record] : fewBuilt_)
+            if (known == &object) return record;
+        return nullptr;
+    }
+    const auto it = built_.find(&object);
+    return it == built_.end() ? nullptr : it->second;
+}
+
+void Builder::AddBuilt(const ClassObject& object, Record* record) {
+    if (built_.empty()) {
+        if (fewBuilt_.size() < FewBuilt) {
+            fewBuilt_.emplace_back(&object, record);
+            return;
+        }
+        built_.insert(fewBuilt_.begin(), fewBuilt_.end());
+    }
+    built_.emplace(&object, record);
 }
 
 Record* Builder::Make(const ClassObject& object, const Where& where) {
     const ClassInfo& info = object.Info();
     if (info.system && SystemClasses::IsIntObjectDictionary(info.name)) {
-        Record* dictionary = Keep(std::make_unique<IntObjectDictionary>(), &object);
+        Record* dictionary = Keep(graph_->Make<IntObjectDictionary>(), object);
         pending_.push_back({&object, dictionary, nullptr, where});
         return dictionary;
     }
@@ -65,18 +97,16 @@ Record* Builder::Make(const ClassObject& object, const Where& where) {
         if (!entry)
             throw UnknownClassException(std::string(info.name), std::string(info.library), object.Offset());
     }
-    if (!entry || !entry->make) return Keep(std::make_unique<DecodedValue>(payload_, Value(object)), &object);
+    if (!entry || !entry->make) return Keep(graph_->Make<DecodedValue>(payload_, Value(object)), object);
     Spend(object.MemberCount(), where);
-    Record* record = Keep(entry->make(), &object);
+    Record* record = Keep(entry->make(*graph_), object);
     pending_.push_back({&object, record, entry, where});
     return record;
 }
 
-Record* Builder::Keep(std::unique_ptr<Record> record, const ClassObject* object) {
-    Record* kept = record.get();
-    graph_->records.push_back(std::move(record));
-    if (object) built_.emplace(object, kept);
-    return kept;
+Record* Builder::Keep(Record* record, const ClassObject& object) {
+    AddBuilt(object, record);
+    return record;
 }
 
 void Builder::FillPending() {
@@ -116,8 +146,8 @@ void Builder::FillDictionary(IntObjectDictionary& dictionary, const ClassObject&
     }
 }
 
-const Value& Builder::Unboxed(const Value& value) {
-    if (value.GetKind() == Value::Kind::Object && SystemClasses::IsBoxedPrimitive(value.AsObject()))
+const Value& Builder::UnboxedObject(const Value& value) {
+    if (SystemClasses::IsBoxedPrimitive(value.AsObject()))
         return value.AsObject().MemberValue(0);
     return value;
 }
@@ -163,7 +193,10 @@ std::span<const Value> Builder::Pairs(const Value& value, const Where& where) co
 const RegisteredClass& Builder::EntryFor(std::type_index type, const char* what) {
     const RegisteredClass* entry = nullptr;
     for (const auto& [known, found] : entries_)
-        if (known == type) entry = found;
+        if (known == type) {
+            entry = found;
+            break;
+        }
     if (!entry && (entry = registry_.Find(type))) entries_.emplace_back(type, entry);
     if (!entry || (std::string_view(what) == "enum") != entry->isEnum || (!entry->isEnum && !entry->fill))
         throw Base::InvalidOperationException(

@@ -109,7 +109,7 @@ bool IsDecimalText(std::string_view s) {
 // order, which costs far less than a hash map at that size, and a hash map once there are many.
 template <class T> class IdTable {
 public:
-    explicit IdTable(std::pmr::memory_resource* memory) : list_(memory), map_(memory) {}
+    explicit IdTable(std::pmr::memory_resource* memory) : list_(memory), map_(memory) { list_.reserve(Few); }
 
     // False, and the earlier value kept, for an id already there.
     bool Add(std::int32_t id, T value) {
@@ -185,6 +185,11 @@ struct Decoder::Impl {
         : payload(p), arena(p.arena_), settings(s), registry(r), memo(m),
           memoHeld(m ? m->Hold() : std::unique_lock<std::mutex>()), valuesLeft(s.maxValues) {
         payload.registry_ = registry;
+        // A record payload holds some dozen objects: their lists start at that room in the scratch buffer
+        // instead of growing through every power of two.
+        objects.reserve(32);
+        pending.reserve(16);
+        classLibraries.reserve(4);
         // The payload keeps its own copy of the bytes: its strings are views into it.
         auto* copy = static_cast<std::uint8_t*>(arena.allocate(bytes.size() + 1, 1));
         if (!bytes.empty()) std::memcpy(copy, bytes.data(), bytes.size());

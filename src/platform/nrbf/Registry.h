@@ -40,7 +40,7 @@ struct KX_API RegisteredClass {
     std::string className;
     std::optional<std::type_index> type; // none: a known class decoded generically
     bool isEnum = false;
-    std::unique_ptr<Record> (*make)() = nullptr; // set for types derived from Record
+    Record* (*make)(Graph&) = nullptr;          // set for types derived from Record
     void* (*target)(Record&) = nullptr;          // the T inside what make returned
     std::function<void(const Fields&, void*)> fill;
     std::vector<PrimitiveMember> primitives;
@@ -98,7 +98,7 @@ void Registry::Register(std::string className, std::function<void(const Fields&,
     entry.className = std::move(className);
     entry.type = std::type_index(typeid(T));
     if constexpr (std::is_base_of_v<Record, T>) {
-        entry.make = +[]() -> std::unique_ptr<Record> { return std::make_unique<T>(); };
+        entry.make = +[](Graph& graph) -> Record* { return graph.Make<T>(); };
         entry.target = +[](Record& record) -> void* { return static_cast<T*>(&record); };
     }
     entry.fill = [fill = std::move(fill)](const Fields& fields, void* out) {

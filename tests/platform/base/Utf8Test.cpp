@@ -73,3 +73,18 @@ TEST(Utf8, EveryReaderAgreesOnTheSameBytes) {
     EXPECT_EQ(Utf8Length("a😀"), 2u);
     EXPECT_EQ(Utf16Length("a😀"), 3u);
 }
+
+// ASCII is checked a word at a time: a character that is not ASCII is found at every place in a word.
+TEST(Utf8, ACharacterAfterAsciiIsCheckedWhereverItStarts) {
+    for (std::size_t at = 0; at < 20; ++at) {
+        std::string text(24, 'a');
+        text.replace(at, 3, "\xE4\xB8\x80");
+        EXPECT_TRUE(IsValidUtf8(text)) << at;
+        text[at] = '\x80';
+        EXPECT_FALSE(IsValidUtf8(text)) << at;
+        text.replace(at, 3, "\xC3\xA9z");
+        EXPECT_TRUE(IsValidUtf8(text)) << at;
+        text[at + 1] = 'z';
+        EXPECT_FALSE(IsValidUtf8(text)) << at;
+    }
+}
