@@ -89,7 +89,7 @@ public:
     std::shared_ptr<T> GetConfig(std::int32_t key) {
         KX_ASSERT_MAIN_THREAD();
         if (!values) ConfigDetail::NoMap();
-        if (const auto* stored = values->Find(key)) return std::dynamic_pointer_cast<T>(*stored);
+        if (const auto* stored = values->Find(key)) return AsRecord(*stored);
         if (lazy) {
             if (auto record = DeserializeNewLazyGroup(key)) return record;
             if (values->Contains(key)) return nullptr;
@@ -125,6 +125,15 @@ protected:
 private:
     // The decompressed group being decoded, its storage kept for the next group.
     std::vector<std::uint8_t> groupBytes_;
+
+    // The stored object as a T, or none. Most are exactly a T, which a type comparison tells without
+    // the search of a cast.
+    static std::shared_ptr<T> AsRecord(const std::shared_ptr<Nrbf::Record>& stored) {
+        if (!stored) return nullptr;
+        const Nrbf::Record& record = *stored;
+        if (typeid(record) == typeid(T)) return std::static_pointer_cast<T>(stored);
+        return std::dynamic_pointer_cast<T>(stored);
+    }
 
     void DeserializeAll(const std::vector<std::uint8_t>& bytes) {
         auto root = binaryFormatter.Deserialize(bytes);
@@ -169,7 +178,7 @@ private:
             lazyFileInfo->erase(k);
         newLazyGroupKeys->erase(g.offset);
         const auto* stored = values->Find(key);
-        return stored ? std::dynamic_pointer_cast<T>(*stored) : nullptr;
+        return stored ? AsRecord(*stored) : nullptr;
     }
 };
 

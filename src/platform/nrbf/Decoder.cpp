@@ -351,7 +351,7 @@ struct Decoder::Impl {
         if (out.size() > Left() / MinSize(type)) Truncated(out.size() * MinSize(type));
         if (type == PrimitiveType::Char) return ReadChars(out);
         for (auto& v : out)
-            v = ReadPrimitive(type);
+            if (!ReadFixed(type, v)) v = ReadPrimitive(type);
     }
 
     // --- arena
@@ -680,12 +680,38 @@ struct Decoder::Impl {
         Register(id, v, at);
         for (std::size_t i = 0; i < values.size(); ++i) {
             const TypeInfo& type = info.memberTypes[i];
-            if (type.binaryType == BinaryType::Primitive)
-                values[i] = ReadPrimitive(type.primitive);
-            else
+            if (type.binaryType != BinaryType::Primitive)
                 ReadInto(values[i], false);
+            else if (!ReadFixed(type.primitive, values[i]))
+                values[i] = ReadPrimitive(type.primitive);
         }
         return v;
+    }
+
+    // The fixed-size primitives most members are, read in line; false, nothing read, for the others.
+    bool ReadFixed(PrimitiveType type, Value& out) {
+        switch (type) {
+        case PrimitiveType::Int32:
+            out = Value(Read<std::int32_t>());
+            return true;
+        case PrimitiveType::Int64:
+            out = Value(Read<std::int64_t>());
+            return true;
+        case PrimitiveType::Double:
+            out = Value(Read<double>());
+            return true;
+        case PrimitiveType::Single:
+            out = Value(Read<float>());
+            return true;
+        case PrimitiveType::Boolean:
+            out = Value(U8() != 0);
+            return true;
+        case PrimitiveType::Byte:
+            out = Value(U8());
+            return true;
+        default:
+            return false;
+        }
     }
 
     Value ReadBinaryArray(std::size_t at) {
