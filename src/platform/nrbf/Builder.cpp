@@ -1,5 +1,6 @@
 #include "platform/nrbf/Builder.h"
 
+#include <array>
 #include <memory_resource>
 #include <unordered_set>
 
@@ -20,6 +21,27 @@ std::string Describe(const Value& value) {
     default:
         return std::string(value.KindName());
     }
+}
+
+// The registry's entry of a C++ type, from those this thread asked for lately: a table builds one record
+// payload after another, each reading the same few types, where a registry lookup takes its lock and
+// hashes the type's name. A remembered entry counts only for the same registry in the same generation.
+const RegisteredClass* RecentEntry(const Registry& registry, std::type_index type) {
+    struct Recent {
+        std::uint64_t serial = 0;
+        std::uint64_t generation = 0;
+        std::type_index type = typeid(void);
+        const RegisteredClass* entry = nullptr;
+    };
+    thread_local std::array<Recent, 8> recent;
+    thread_local std::size_t next = 0;
+    const std::uint64_t serial = registry.Serial();
+    const std::uint64_t generation = registry.Generation();
+    for (const Recent& r : recent)
+        if (r.entry && r.serial == serial && r.generation == generation && r.type == type) return r.entry;
+    const RegisteredClass* entry = registry.Find(type);
+    if (entry) recent[next++ % recent.size()] = {serial, generation, type, entry};
+    return entry;
 }
 
 } // namespace
@@ -191,13 +213,7 @@ std::span<const Value> Builder::Pairs(const Value& value, const Where& where) co
 }
 
 const RegisteredClass& Builder::EntryFor(std::type_index type, const char* what) {
-    const RegisteredClass* entry = nullptr;
-    for (const auto& [known, found] : entries_)
-        if (known == type) {
-            entry = found;
-            break;
-        }
-    if (!entry && (entry = registry_.Find(type))) entries_.emplace_back(type, entry);
+    const RegisteredClass* entry = RecentEntry(registry_, type);
     if (!entry || (std::string_view(what) == "enum") != entry->isEnum || (!entry->isEnum && !entry->fill))
         throw Base::InvalidOperationException(
             Base::Format("NRBF: no registered {} is read as the C++ type {}", what, type.name()));

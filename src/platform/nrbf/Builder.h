@@ -183,9 +183,6 @@ private:
     std::pmr::vector<std::pair<const ClassObject*, Record*>> fewBuilt_{&memory_};
     std::pmr::unordered_map<const ClassObject*, Record*> built_{&memory_};
     std::pmr::vector<Pending> pending_{&memory_};
-    // The registry's entries for the C++ types read by value so far: a table reads the same few again
-    // and again.
-    std::pmr::vector<std::pair<std::type_index, const RegisteredClass*>> entries_{&memory_};
     int depth_ = 0;
     std::size_t valuesLeft_;
 };

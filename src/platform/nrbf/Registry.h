@@ -76,14 +76,20 @@ public:
     const Entry* Find(std::type_index type) const;
     // Changes with every registration, so that what was looked up before can be told stale.
     std::uint64_t Generation() const { return generation_.load(std::memory_order_acquire); }
+    // This registry's own number for the life of the process, never another's, even one made later at
+    // the same address: what was looked up in it is told apart by it.
+    std::uint64_t Serial() const { return serial_; }
 
     template <class T> static constexpr PrimitiveType PrimitiveTypeOf();
 
 private:
     void Add(Entry entry);
 
+    static std::uint64_t NextSerial();
+
     mutable std::shared_mutex mutex_;
     std::atomic<std::uint64_t> generation_{0};
+    const std::uint64_t serial_ = NextSerial();
     // Entries are never removed, so that what a lookup returned stays valid; the names are views of them.
     std::deque<Entry> entries_;
     std::unordered_map<std::string_view, const Entry*> byName_;
