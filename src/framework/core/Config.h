@@ -4,6 +4,7 @@
 // and gzip groups of serialized records, a group decoded the first time any of its keys is asked for).
 // Records are built by an object deserializer over the registry of the game's record types; T derives
 // from Nrbf::Record. Main thread only: lookups change the table and reuse one scratch stream.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -88,7 +89,7 @@ public:
     std::shared_ptr<T> GetConfig(std::int32_t key) {
         KX_ASSERT_MAIN_THREAD();
         if (!values) ConfigDetail::NoMap();
-        if (const auto* stored = values->Find(key)) return std::dynamic_pointer_cast<T>(*stored);
+        if (const auto* stored = values->Find(key)) return AsRecord(*stored);
         if (lazy) {
             if (auto record = DeserializeNewLazyGroup(key)) return record;
             if (values->Contains(key)) return nullptr;
@@ -125,6 +126,15 @@ private:
     // The decompressed group being decoded, its storage kept for the next group.
     std::vector<std::uint8_t> groupBytes_;
 
+    // The stored object as a T, or none. Most are exactly a T, which a type comparison tells without
+    // the search of a cast.
+    static std::shared_ptr<T> AsRecord(const std::shared_ptr<Nrbf::Record>& stored) {
+        if (!stored) return nullptr;
+        const Nrbf::Record& record = *stored;
+        if (typeid(record) == typeid(T)) return std::static_pointer_cast<T>(stored);
+        return std::dynamic_pointer_cast<T>(stored);
+    }
+
     void DeserializeAll(const std::vector<std::uint8_t>& bytes) {
         auto root = binaryFormatter.Deserialize(bytes);
         if (auto dictionary = std::dynamic_pointer_cast<Nrbf::IntObjectDictionary>(root)) {
@@ -150,6 +160,10 @@ private:
         loadedKeys.clear();
         const auto groupKeys = newLazyGroupKeys->find(g.offset);
         if (groupKeys == newLazyGroupKeys->end()) return nullptr;
+        // The group's records share one graph: a record held after its table is gone keeps the records of
+        // its own group alive, at most, never those of other groups.
+        // Its room is a hint from the index, bounded: a forged index must not reserve much.
+        const auto graph = std::make_shared<Nrbf::Graph>(std::min<std::size_t>(groupKeys->second.size(), 256));
         for (const std::int32_t k : groupKeys->second) {
             const auto entry = lazyFileInfo->find(k);
             // A key indexed again in another group is decoded from that group.
@@ -157,14 +171,14 @@ private:
             deserializeMS.SetLength(0);
             deserializeMS.Write(ConfigDetail::RecordBytes(group, entry->second, k));
             deserializeMS.SetPosition(0);
-            values->Set(k, binaryFormatter.Deserialize(deserializeMS.GetBuffer()));
+            values->Set(k, binaryFormatter.Deserialize(deserializeMS.GetBuffer(), graph));
             loadedKeys.push_back(k);
         }
         for (const std::int32_t k : loadedKeys)
             lazyFileInfo->erase(k);
         newLazyGroupKeys->erase(g.offset);
         const auto* stored = values->Find(key);
-        return stored ? std::dynamic_pointer_cast<T>(*stored) : nullptr;
+        return stored ? AsRecord(*stored) : nullptr;
     }
 };
 

@@ -1,7 +1,12 @@
 #include "platform/base/Utf8.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Base {
 
@@ -21,6 +26,39 @@ bool ThreeByteAt(const std::uint8_t* p) {
     const std::uint32_t t = w & 0x200Fu;
     return t != 0x0000u && t != 0x200Du;
 }
+
+#if defined(__SSE2__)
+// Past the ASCII at p, sixteen bytes at a time, up to the first byte that is not or the last sixteen.
+const std::uint8_t* AfterAscii16(const std::uint8_t* p, const std::uint8_t* end) {
+    for (; end - p >= 16; p += 16) {
+        const int high = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+        if (high != 0) return p + std::countr_zero(static_cast<unsigned>(high));
+    }
+    return p;
+}
+
+// Four well-formed three-byte characters at p, which has sixteen readable bytes, as ThreeByteAt checks
+// each; a lead E0 or ED, whose second byte has a narrower range, is left to ThreeByteAt.
+bool FourThreeByteAt(const std::uint8_t* p) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i shape = _mm_setr_epi8(-16, -64, -64, -16, -64, -64, -16, -64, -64, -16, -64, -64, 0, 0, 0, 0);
+    const __m128i want = _mm_setr_epi8(-32, -128, -128, -32, -128, -128, -32, -128, -128, -32, -128, -128, 0, 0,
+                                       0, 0);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, shape), want)) != 0xFFFF) return false;
+    constexpr int Leads = 0x249; // bytes 0, 3, 6 and 9
+    const int narrow = _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xE0)))) |
+                       _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xED))));
+    return (narrow & Leads) == 0;
+}
+#else
+const std::uint8_t* AfterAscii16(const std::uint8_t* p, const std::uint8_t*) {
+    return p;
+}
+
+bool FourThreeByteAt(const std::uint8_t*) {
+    return false;
+}
+#endif
 
 } // namespace
 
@@ -66,15 +104,31 @@ bool IsValidUtf8(std::string_view utf8) {
     const auto* end = p + utf8.size();
     while (p < end) {
         if (*p < 0x80) {
-            // ASCII, eight bytes at a time where it can.
-            for (std::uint64_t word;
-                 end - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080ull) == 0);)
+            p = AfterAscii16(p, end);
+            // ASCII, eight bytes at a time where it can; a word's first byte that is not ASCII ends the run
+            // there, without a byte-by-byte walk to it.
+            for (;;) {
+                if (end - p < 8) {
+                    while (p < end && *p < 0x80)
+                        ++p;
+                    break;
+                }
+                std::uint64_t word;
+                std::memcpy(&word, p, 8);
+                const std::uint64_t high = word & 0x8080808080808080ull;
+                if (high != 0) {
+                    p += (std::endian::native == std::endian::little ? std::countr_zero(high)
+                                                                     : std::countl_zero(high)) /
+                         8;
+                    break;
+                }
                 p += 8;
-            while (p < end && *p < 0x80)
-                ++p;
+            }
             continue;
         }
-        // Runs of three-byte characters: CJK text.
+        // Runs of three-byte characters: CJK text, four at a time where it can.
+        while (end - p >= 16 && FourThreeByteAt(p))
+            p += 12;
         while (end - p >= 4 && ThreeByteAt(p))
             p += 3;
         if (p == end || *p < 0x80) continue;

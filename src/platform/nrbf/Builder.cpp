@@ -1,5 +1,6 @@
 #include "platform/nrbf/Builder.h"
 
+#include <array>
 #include <memory_resource>
 #include <unordered_set>
 
@@ -22,12 +23,44 @@ std::string Describe(const Value& value) {
     }
 }
 
+// The registry's entry of a C++ type, from those this thread asked for lately: a table builds one record
+// payload after another, each reading the same few types, where a registry lookup takes its lock and
+// hashes the type's name. A remembered entry counts only for the same registry in the same generation.
+const RegisteredClass* RecentEntry(const Registry& registry, std::type_index type) {
+    struct Recent {
+        std::uint64_t serial = 0;
+        std::uint64_t generation = 0;
+        std::type_index type = typeid(void);
+        const RegisteredClass* entry = nullptr;
+    };
+    thread_local std::array<Recent, 8> recent;
+    thread_local std::size_t next = 0;
+    const std::uint64_t serial = registry.Serial();
+    const std::uint64_t generation = registry.Generation();
+    for (const Recent& r : recent)
+        if (r.entry && r.serial == serial && r.generation == generation && r.type == type) return r.entry;
+    const RegisteredClass* entry = registry.Find(type);
+    if (entry) recent[next++ % recent.size()] = {serial, generation, type, entry};
+    return entry;
+}
+
 } // namespace
 
 Builder::Builder(const Registry& registry, std::shared_ptr<const Payload> payload, const Settings& settings)
-    : registry_(registry), payload_(std::move(payload)), graph_(std::make_shared<Graph>()), settings_(settings),
+    : Builder(registry, std::move(payload), std::make_shared<Graph>(), settings) {}
+
+Builder::Builder(const Registry& registry, std::shared_ptr<const Payload> payload, std::shared_ptr<Graph> graph,
+                 const Settings& settings)
+    : registry_(registry), payload_(std::move(payload)), graph_(std::move(graph)), settings_(settings),
       valuesLeft_(settings.maxValues) {
-    graph_->records.reserve(4); // a record and the few it refers to, in one allocation
+    fewBuilt_.reserve(FewBuilt);
+}
+
+const Value* Fields::Search(std::string_view member) const {
+    const int i = object_.Info().IndexOf(member);
+    if (i < 0) return nullptr;
+    next_ = static_cast<std::size_t>(i) + 1;
+    return &object_.MemberValue(static_cast<std::size_t>(i));
 }
 
 Builder::Nest::Nest(Builder& builder, const Where& where) : builder_(builder) {
@@ -46,16 +79,37 @@ std::shared_ptr<Record> Builder::BuildObject(const Value& value) {
 
 Record* Builder::Resolve(const Value& value, const Where& where) {
     if (value.GetKind() != Value::Kind::Object)
-        return Keep(std::make_unique<DecodedValue>(payload_, value), nullptr);
+        return graph_->Make<DecodedValue>(payload_, value);
     const ClassObject& object = value.AsObject();
-    if (auto it = built_.find(&object); it != built_.end()) return it->second;
+    if (Record* built = Built(object)) return built;
     return Make(object, where);
+}
+
+Record* Builder::Built(const ClassObject& object) const {
+    if (built_.empty()) {
+        for (const auto& [known, record] : fewBuilt_)
+            if (known == &object) return record;
+        return nullptr;
+    }
+    const auto it = built_.find(&object);
+    return it == built_.end() ? nullptr : it->second;
+}
+
+void Builder::AddBuilt(const ClassObject& object, Record* record) {
+    if (built_.empty()) {
+        if (fewBuilt_.size() < FewBuilt) {
+            fewBuilt_.emplace_back(&object, record);
+            return;
+        }
+        built_.insert(fewBuilt_.begin(), fewBuilt_.end());
+    }
+    built_.emplace(&object, record);
 }
 
 Record* Builder::Make(const ClassObject& object, const Where& where) {
     const ClassInfo& info = object.Info();
     if (info.system && SystemClasses::IsIntObjectDictionary(info.name)) {
-        Record* dictionary = Keep(std::make_unique<IntObjectDictionary>(), &object);
+        Record* dictionary = Keep(graph_->Make<IntObjectDictionary>(), object);
         pending_.push_back({&object, dictionary, nullptr, where});
         return dictionary;
     }
@@ -65,18 +119,16 @@ Record* Builder::Make(const ClassObject& object, const Where& where) {
         if (!entry)
             throw UnknownClassException(std::string(info.name), std::string(info.library), object.Offset());
     }
-    if (!entry || !entry->make) return Keep(std::make_unique<DecodedValue>(payload_, Value(object)), &object);
+    if (!entry || !entry->make) return Keep(graph_->Make<DecodedValue>(payload_, Value(object)), object);
     Spend(object.MemberCount(), where);
-    Record* record = Keep(entry->make(), &object);
+    Record* record = Keep(entry->make(*graph_), object);
     pending_.push_back({&object, record, entry, where});
     return record;
 }
 
-Record* Builder::Keep(std::unique_ptr<Record> record, const ClassObject* object) {
-    Record* kept = record.get();
-    graph_->records.push_back(std::move(record));
-    if (object) built_.emplace(object, kept);
-    return kept;
+Record* Builder::Keep(Record* record, const ClassObject& object) {
+    AddBuilt(object, record);
+    return record;
 }
 
 void Builder::FillPending() {
@@ -116,8 +168,8 @@ void Builder::FillDictionary(IntObjectDictionary& dictionary, const ClassObject&
     }
 }
 
-const Value& Builder::Unboxed(const Value& value) {
-    if (value.GetKind() == Value::Kind::Object && SystemClasses::IsBoxedPrimitive(value.AsObject()))
+const Value& Builder::UnboxedObject(const Value& value) {
+    if (SystemClasses::IsBoxedPrimitive(value.AsObject()))
         return value.AsObject().MemberValue(0);
     return value;
 }
@@ -161,10 +213,7 @@ std::span<const Value> Builder::Pairs(const Value& value, const Where& where) co
 }
 
 const RegisteredClass& Builder::EntryFor(std::type_index type, const char* what) {
-    const RegisteredClass* entry = nullptr;
-    for (const auto& [known, found] : entries_)
-        if (known == type) entry = found;
-    if (!entry && (entry = registry_.Find(type))) entries_.emplace_back(type, entry);
+    const RegisteredClass* entry = RecentEntry(registry_, type);
     if (!entry || (std::string_view(what) == "enum") != entry->isEnum || (!entry->isEnum && !entry->fill))
         throw Base::InvalidOperationException(
             Base::Format("NRBF: no registered {} is read as the C++ type {}", what, type.name()));

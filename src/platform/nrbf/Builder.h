@@ -45,38 +45,38 @@ public:
     // MultiArray, std::map and std::unordered_map (from a Dictionary), Link and std::weak_ptr of Record
     // types, DecodedValue, and registered types by value. A missing member is a FormatException.
     // Records never own each other: a std::shared_ptr member would keep a cycle alive forever.
-    template <class T> void Read(std::string_view member, T& out) const;
+    template <class T> [[gnu::always_inline]] void Read(std::string_view member, T& out) const;
 
     // The same for a member that payloads of older versions lack: false, out untouched, when absent.
-    template <class T> bool ReadIfPresent(std::string_view member, T& out) const;
+    template <class T> [[gnu::always_inline]] bool ReadIfPresent(std::string_view member, T& out) const;
 
 private:
     friend class Builder;
     Fields(Builder& builder, const ClassObject& object) : builder_(builder), object_(object) {}
 
     // Fill functions mostly read the members in their stored order: the one after the last read is
-    // tried first.
-    const Value* Find(std::string_view member) const {
+    // tried first. In line in each fill function, where the name is a literal of known length and the
+    // match unrolls.
+    [[gnu::always_inline]] const Value* Find(std::string_view member) const {
         const auto names = object_.Info().memberNames;
         if (next_ < names.size() && SameName(names[next_], member)) return &object_.MemberValue(next_++);
-        const int i = object_.Info().IndexOf(member);
-        if (i < 0) return nullptr;
-        next_ = static_cast<std::size_t>(i) + 1;
-        return &object_.MemberValue(static_cast<std::size_t>(i));
+        return Search(member);
     }
+    // The first member of that name, wherever it is.
+    const Value* Search(std::string_view member) const;
 
     // Member names are short: compared in place, eight bytes at a time, without a call into the C
     // library for each.
-    static bool SameName(std::string_view a, std::string_view b) {
+    [[gnu::always_inline]] static bool SameName(std::string_view a, std::string_view b) {
         if (a.size() != b.size()) return false;
         std::size_t i = 0;
-        for (; i + 8 <= a.size(); i += 8) {
+        for (; i + 8 <= b.size(); i += 8) {
             std::uint64_t x, y;
             std::memcpy(&x, a.data() + i, 8);
             std::memcpy(&y, b.data() + i, 8);
             if (x != y) return false;
         }
-        for (; i < a.size(); ++i)
+        for (; i < b.size(); ++i)
             if (a[i] != b[i]) return false;
         return true;
     }
@@ -89,6 +89,9 @@ private:
 class KX_API Builder {
 public:
     Builder(const Registry& registry, std::shared_ptr<const Payload> payload, const Settings& settings = Settings::Default());
+    // Building into a graph that other payloads' records already share: what it returns keeps them all.
+    Builder(const Registry& registry, std::shared_ptr<const Payload> payload, std::shared_ptr<Graph> graph,
+            const Settings& settings = Settings::Default());
 
     // What a value stands for as an object: the registered record built from it, the IntObjectDictionary
     // of a Dictionary<int, object>, a DecodedValue for anything else, none for null. What it returns
@@ -121,14 +124,18 @@ private:
     // The record a value stands for, made and queued for filling when first seen.
     Record* Resolve(const Value& value, const Where& where);
     Record* Make(const ClassObject& object, const Where& where);
-    Record* Keep(std::unique_ptr<Record> record, const ClassObject* object);
+    // The record made for object, remembered as built.
+    Record* Keep(Record* record, const ClassObject& object);
     void FillDictionary(IntObjectDictionary& dictionary, const ClassObject& object);
     // Fills the queued records until none is left.
     void FillPending();
     template <class U> std::shared_ptr<U> Shared(U* record) const { return {graph_, record}; }
 
     // A boxed primitive object's value; any other value itself.
-    static const Value& Unboxed(const Value& value);
+    static const Value& Unboxed(const Value& value) {
+        return value.GetKind() == Value::Kind::Object ? UnboxedObject(value) : value;
+    }
+    static const Value& UnboxedObject(const Value& value);
     // The elements of a one-dimensional array, or the items of a List.
     std::span<const Value> Sequence(const Value& value, const Where& where) const;
     // The key/value pair objects of a Dictionary.
@@ -168,11 +175,14 @@ private:
     // One payload builds few objects: their table starts in a buffer of the builder's own.
     std::array<std::byte, 2048> buffer_;
     std::pmr::monotonic_buffer_resource memory_{buffer_.data(), buffer_.size()};
+    // The records made so far, by the object they stand for: a short list searched in order for the few
+    // of a record payload, a hash map once there are many (a whole eager table).
+    Record* Built(const ClassObject& object) const;
+    void AddBuilt(const ClassObject& object, Record* record);
+    static constexpr std::size_t FewBuilt = 16;
+    std::pmr::vector<std::pair<const ClassObject*, Record*>> fewBuilt_{&memory_};
     std::pmr::unordered_map<const ClassObject*, Record*> built_{&memory_};
     std::pmr::vector<Pending> pending_{&memory_};
-    // The registry's entries for the C++ types read by value so far: a table reads the same few again
-    // and again.
-    std::pmr::vector<std::pair<std::type_index, const RegisteredClass*>> entries_{&memory_};
     int depth_ = 0;
     std::size_t valuesLeft_;
 };
@@ -287,14 +297,14 @@ template <class T> T Get(const Value& v) {
 
 } // namespace Detail
 
-template <class T> void Fields::Read(std::string_view member, T& out) const {
+template <class T> inline void Fields::Read(std::string_view member, T& out) const {
     static_assert(!Detail::OwnsRecords<T>::value, "a record refers to other records through Nrbf::Link");
     const Value* value = Find(member);
     if (!value) builder_.MissingMember(object_, member);
     builder_.Convert(*value, out, {&object_, member});
 }
 
-template <class T> bool Fields::ReadIfPresent(std::string_view member, T& out) const {
+template <class T> inline bool Fields::ReadIfPresent(std::string_view member, T& out) const {
     static_assert(!Detail::OwnsRecords<T>::value, "a record refers to other records through Nrbf::Link");
     const Value* value = Find(member);
     if (!value) return false;
@@ -349,10 +359,21 @@ template <class T> void Builder::ConvertSequence(const Value& value, T& out, con
     if (value.IsNull()) return;
     const auto elements = Sequence(value, where);
     Spend(elements.size(), where);
-    out.reserve(elements.size());
-    for (const Value& element : elements) {
-        typename T::value_type item{};
-        Convert(element, item, where);
+    using Item = typename T::value_type;
+    if constexpr (Detail::IsPrimitive<Item>) {
+        // Elements of the item's own kind, as a primitive array holds them, are copied in one pass.
+        out.resize(elements.size());
+        std::size_t i = 0;
+        for (; i < elements.size() && elements[i].GetKind() == Detail::KindOf<Item>(); ++i)
+            out[i] = Detail::Get<Item>(elements[i]);
+        if (i == elements.size()) return;
+        out.resize(i);
+    } else {
+        out.reserve(elements.size());
+    }
+    for (std::size_t i = out.size(); i < elements.size(); ++i) {
+        Item item{};
+        Convert(elements[i], item, where);
         out.push_back(std::move(item));
     }
 }
@@ -415,7 +436,8 @@ template <class T> void Builder::ConvertEnum(const Value& value, T& out, const W
     if (value.GetKind() != Value::Kind::Object || value.AsObject().ClassName() != entry.className)
         Mismatch(where, entry.className, value);
     const ClassObject& object = value.AsObject();
-    const Value* raw = object.Find("value__");
+    // The enum object's only member, so the in-place match finds it at once.
+    const Value* raw = Fields(*this, object).Find("value__");
     if (!raw) MissingMember(object, "value__");
     std::underlying_type_t<T> underlying{};
     Convert(*raw, underlying, {&object, "value__"});

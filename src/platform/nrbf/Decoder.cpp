@@ -109,7 +109,7 @@ bool IsDecimalText(std::string_view s) {
 // order, which costs far less than a hash map at that size, and a hash map once there are many.
 template <class T> class IdTable {
 public:
-    explicit IdTable(std::pmr::memory_resource* memory) : list_(memory), map_(memory) {}
+    explicit IdTable(std::pmr::memory_resource* memory) : list_(memory), map_(memory) { list_.reserve(Few); }
 
     // False, and the earlier value kept, for an id already there.
     bool Add(std::int32_t id, T value) {
@@ -185,6 +185,11 @@ struct Decoder::Impl {
         : payload(p), arena(p.arena_), settings(s), registry(r), memo(m),
           memoHeld(m ? m->Hold() : std::unique_lock<std::mutex>()), valuesLeft(s.maxValues) {
         payload.registry_ = registry;
+        // A record payload holds some dozen objects: their lists start at that room in the scratch buffer
+        // instead of growing through every power of two.
+        objects.reserve(32);
+        pending.reserve(16);
+        classLibraries.reserve(4);
         // The payload keeps its own copy of the bytes: its strings are views into it.
         auto* copy = static_cast<std::uint8_t*>(arena.allocate(bytes.size() + 1, 1));
         if (!bytes.empty()) std::memcpy(copy, bytes.data(), bytes.size());
@@ -346,7 +351,7 @@ struct Decoder::Impl {
         if (out.size() > Left() / MinSize(type)) Truncated(out.size() * MinSize(type));
         if (type == PrimitiveType::Char) return ReadChars(out);
         for (auto& v : out)
-            v = ReadPrimitive(type);
+            if (!ReadFixed(type, v)) v = ReadPrimitive(type);
     }
 
     // --- arena
@@ -675,12 +680,38 @@ struct Decoder::Impl {
         Register(id, v, at);
         for (std::size_t i = 0; i < values.size(); ++i) {
             const TypeInfo& type = info.memberTypes[i];
-            if (type.binaryType == BinaryType::Primitive)
-                values[i] = ReadPrimitive(type.primitive);
-            else
+            if (type.binaryType != BinaryType::Primitive)
                 ReadInto(values[i], false);
+            else if (!ReadFixed(type.primitive, values[i]))
+                values[i] = ReadPrimitive(type.primitive);
         }
         return v;
+    }
+
+    // The fixed-size primitives most members are, read in line; false, nothing read, for the others.
+    bool ReadFixed(PrimitiveType type, Value& out) {
+        switch (type) {
+        case PrimitiveType::Int32:
+            out = Value(Read<std::int32_t>());
+            return true;
+        case PrimitiveType::Int64:
+            out = Value(Read<std::int64_t>());
+            return true;
+        case PrimitiveType::Double:
+            out = Value(Read<double>());
+            return true;
+        case PrimitiveType::Single:
+            out = Value(Read<float>());
+            return true;
+        case PrimitiveType::Boolean:
+            out = Value(U8() != 0);
+            return true;
+        case PrimitiveType::Byte:
+            out = Value(U8());
+            return true;
+        default:
+            return false;
+        }
     }
 
     Value ReadBinaryArray(std::size_t at) {

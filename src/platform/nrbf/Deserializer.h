@@ -22,6 +22,8 @@ public:
     // The root as Builder::BuildObject makes it: a registered record, an IntObjectDictionary, a
     // DecodedValue, or none for a null root.
     std::shared_ptr<Record> Deserialize(std::span<const std::uint8_t> payload) const;
+    // The same, the records built into graph, beside those it holds already.
+    std::shared_ptr<Record> Deserialize(std::span<const std::uint8_t> payload, std::shared_ptr<Graph> graph) const;
 
 private:
     const Registry* registry_;

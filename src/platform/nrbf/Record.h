@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstddef>
 #include <memory>
+#include <memory_resource>
+#include <new>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -22,8 +24,8 @@ public:
 };
 
 // A member that refers to another record of the same payload. It does not own what it points at: every
-// record built from one payload belongs to that payload's Graph, which lives while anything holds one of
-// its records (a table, or a pointer a lookup returned). So cycles of links free with their payload.
+// record built from one payload belongs to a Graph, which lives while anything holds one of its records
+// (a table, or a pointer a lookup returned). So cycles of links free with their graph.
 template <class T> class Link {
 public:
     using element_type = T;
@@ -46,11 +48,39 @@ private:
     T* record_ = nullptr;
 };
 
-// Owns every record built from one payload. Records copy what they read, and a DecodedValue holds its
-// own payload, so the payload is freed once the records are built: its arena block is reused by the next
-// decode instead of staying alive, some kilobytes per record, for the records' lifetime.
-struct Graph {
-    std::vector<std::unique_ptr<Record>> records;
+// Owns the records built from one payload, or from the record payloads of one lazy table group, in
+// storage of its own: a record takes no heap block of its own, and all free together, last made first.
+// Records copy what they read, and a DecodedValue holds its own payload, so a payload is freed once its
+// records are built: its arena block is reused by the next decode instead of staying alive, some
+// kilobytes per record, for the records' lifetime.
+class KX_API Graph {
+public:
+    // Room for about that many records of a few hundred bytes at first: a small graph takes one small
+    // block, a group's graph few large ones.
+    explicit Graph(std::size_t records = 2) : storage_(records * 256) { records_.reserve(records * 2); }
+    Graph(const Graph&) = delete;
+    Graph& operator=(const Graph&) = delete;
+    ~Graph();
+
+    // A record made in the graph's storage; it lives as long as the graph.
+    template <class T, class... Args> T* Make(Args&&... args) {
+        static_assert(std::is_base_of_v<Record, T>);
+        records_.push_back(nullptr);
+        try {
+            T* record = new (storage_.allocate(sizeof(T), alignof(T))) T(std::forward<Args>(args)...);
+            records_.back() = record;
+            return record;
+        } catch (...) {
+            records_.pop_back();
+            throw;
+        }
+    }
+
+    std::size_t Size() const { return records_.size(); }
+
+private:
+    std::pmr::monotonic_buffer_resource storage_;
+    std::vector<Record*> records_;
 };
 
 // A value the registry has no C++ type for (a string, a boxed primitive, an array, a system object, an

@@ -9,6 +9,11 @@ Registry& Registry::Shared() {
     return registry;
 }
 
+std::uint64_t Registry::NextSerial() {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 void Registry::RegisterClass(std::string className, std::vector<PrimitiveMember> primitives) {
     Entry entry;
     entry.className = std::move(className);

@@ -40,7 +40,7 @@ struct KX_API RegisteredClass {
     std::string className;
     std::optional<std::type_index> type; // none: a known class decoded generically
     bool isEnum = false;
-    std::unique_ptr<Record> (*make)() = nullptr; // set for types derived from Record
+    Record* (*make)(Graph&) = nullptr;          // set for types derived from Record
     void* (*target)(Record&) = nullptr;          // the T inside what make returned
     std::function<void(const Fields&, void*)> fill;
     std::vector<PrimitiveMember> primitives;
@@ -76,14 +76,20 @@ public:
     const Entry* Find(std::type_index type) const;
     // Changes with every registration, so that what was looked up before can be told stale.
     std::uint64_t Generation() const { return generation_.load(std::memory_order_acquire); }
+    // This registry's own number for the life of the process, never another's, even one made later at
+    // the same address: what was looked up in it is told apart by it.
+    std::uint64_t Serial() const { return serial_; }
 
     template <class T> static constexpr PrimitiveType PrimitiveTypeOf();
 
 private:
     void Add(Entry entry);
 
+    static std::uint64_t NextSerial();
+
     mutable std::shared_mutex mutex_;
     std::atomic<std::uint64_t> generation_{0};
+    const std::uint64_t serial_ = NextSerial();
     // Entries are never removed, so that what a lookup returned stays valid; the names are views of them.
     std::deque<Entry> entries_;
     std::unordered_map<std::string_view, const Entry*> byName_;
@@ -98,7 +104,7 @@ void Registry::Register(std::string className, std::function<void(const Fields&,
     entry.className = std::move(className);
     entry.type = std::type_index(typeid(T));
     if constexpr (std::is_base_of_v<Record, T>) {
-        entry.make = +[]() -> std::unique_ptr<Record> { return std::make_unique<T>(); };
+        entry.make = +[](Graph& graph) -> Record* { return graph.Make<T>(); };
         entry.target = +[](Record& record) -> void* { return static_cast<T*>(&record); };
     }
     entry.fill = [fill = std::move(fill)](const Fields& fields, void* out) {

@@ -10,6 +10,7 @@
 #include "platform/base/Errors.h"
 #include "platform/nrbf/Builder.h"
 #include "platform/nrbf/Deserializer.h"
+#include "support/LazyBlobWriter.h"
 #include "support/PayloadWriter.h"
 #include "platform/nrbf/Registry.h"
 
@@ -147,6 +148,38 @@ TEST(LinkedRecords, ARecordKeepsWhatItLinksToAliveAfterItsTable) {
     table.reset();
     EXPECT_EQ(pair->partner->partner, pair.get());
     EXPECT_EQ(pair->partner->id, 1000 + ChainSteps + 2);
+}
+
+// One record of a lazy table: quest id and its partner quest id + 1, each the other's partner.
+std::vector<std::uint8_t> PartnersPayload(int id) {
+    NrbfTest::PayloadWriter w;
+    w.Header(1).Library(2, "G");
+    w.Class(1, "G.Quest",
+            {Member::Primitive("id", P::Int32), Member::Of("prerequisite", B::Object), Member::Of("partner", B::Object),
+             Member::Of("self", B::Object), Member::Of("rewards", B::Object)},
+            2);
+    w.Int(id).Null().Reference(3).Null().Null();
+    w.ClassWithId(3, 1).Int(id + 1).Null().Reference(1).Null().Null();
+    return w.End().bytes;
+}
+
+TEST(LinkedRecords, ALazyRecordKeptAfterItsTableKeepsItsOwnGroupAndNoOther) {
+    const auto blob = ConfigTest::LazyBlobWriter()
+                          .Group({{1, PartnersPayload(100)}, {2, PartnersPayload(200)}})
+                          .Group({{3, PartnersPayload(300)}})
+                          .Blob();
+    auto table = std::make_unique<QuestTable>();
+    table->Deserialize(blob, true);
+    const auto kept = table->GetConfig(1);
+    const std::weak_ptr<Quest> sameGroup = table->GetConfig(2);
+    const std::weak_ptr<Quest> otherGroup = table->GetConfig(3);
+    ASSERT_TRUE(kept && !sameGroup.expired() && !otherGroup.expired());
+    table.reset();
+    EXPECT_EQ(kept->partner->id, 101);
+    EXPECT_EQ(kept->partner->partner, kept.get());
+    ASSERT_FALSE(sameGroup.expired());
+    EXPECT_EQ(sameGroup.lock()->partner->id, 201);
+    EXPECT_TRUE(otherGroup.expired());
 }
 
 TEST(LinkedRecords, CyclesFailedBuildsAndReloadsFreeEverything) {

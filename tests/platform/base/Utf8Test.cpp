@@ -73,3 +73,40 @@ TEST(Utf8, EveryReaderAgreesOnTheSameBytes) {
     EXPECT_EQ(Utf8Length("a😀"), 2u);
     EXPECT_EQ(Utf16Length("a😀"), 3u);
 }
+
+// ASCII is checked a word at a time: a character that is not ASCII is found at every place in a word.
+TEST(Utf8, ACharacterAfterAsciiIsCheckedWhereverItStarts) {
+    for (std::size_t at = 0; at < 20; ++at) {
+        std::string text(24, 'a');
+        text.replace(at, 3, "\xE4\xB8\x80");
+        EXPECT_TRUE(IsValidUtf8(text)) << at;
+        text[at] = '\x80';
+        EXPECT_FALSE(IsValidUtf8(text)) << at;
+        text.replace(at, 3, "\xC3\xA9z");
+        EXPECT_TRUE(IsValidUtf8(text)) << at;
+        text[at + 1] = 'z';
+        EXPECT_FALSE(IsValidUtf8(text)) << at;
+    }
+}
+
+// Runs of three-byte characters are checked several at a time: a character of a narrower range, or a
+// broken one, is found at every place in such a run.
+TEST(Utf8, EveryCharacterOfAThreeByteRunIsChecked) {
+    struct Case {
+        const char* bytes;
+        bool valid;
+    } cases[] = {
+        {"\xE0\xA0\x80", true},  {"\xED\x9F\xBF", true},  {"\xEF\xBF\xBF", true},
+        {"\xE0\x80\x80", false}, {"\xED\xA0\x80", false}, {"\xE4\x38\x80", false},
+        {"\xE4\xB8\xC0", false}, {"\xF4\x80\x80", false}, {"\xC3\xA9" "a", true},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t at = 0; at < 8; ++at) {
+            std::string text;
+            for (std::size_t i = 0; i < 8; ++i)
+                text += i == at ? c.bytes : "\xE4\xB8\x80";
+            EXPECT_EQ(IsValidUtf8(text), c.valid) << testing::PrintToString(c.bytes) << " at " << at;
+            EXPECT_EQ(IsValidUtf8("abc" + text + "xyz"), c.valid) << testing::PrintToString(c.bytes) << " at " << at;
+        }
+    }
+}

@@ -247,6 +247,48 @@ TEST(Builder, AMissingMemberIsAnErrorUnlessReadAsOptional) {
     EXPECT_EQ(later->added, -1);
 }
 
+// What a type was registered as is remembered from payload to payload; a later registration of the type,
+// or another registry, is what counts.
+TEST(Builder, AnEnumReadsAsItsTypeIsRegisteredNowInItsOwnRegistry) {
+    enum class Kind : std::int32_t {};
+    struct Holder : Nrbf::Record {
+        Kind kind{};
+    };
+    const auto payload = [](const std::string& enumClass) {
+        PayloadWriter w;
+        w.Header(1).Library(2, "G").Class(1, "G.Holder", {{"kind", B::Class, P::Null, enumClass, 2}}, 2);
+        w.Class(-2, enumClass, {Member::Primitive("value__", P::Int32)}, 2).Int(5);
+        return w.End().bytes;
+    };
+    const auto registerTypes = [](Nrbf::Registry& registry) {
+        registry.RegisterEnum<Kind>("G.KindA");
+        registry.RegisterClass("G.KindB");
+        registry.Register<Holder>("G.Holder", [](const Nrbf::Fields& f, Holder& h) { f.Read("kind", h.kind); });
+    };
+    const auto kindOf = [](const Nrbf::Deserializer& deserializer, const std::vector<std::uint8_t>& bytes) {
+        const auto holder = std::dynamic_pointer_cast<Holder>(deserializer.Deserialize(bytes));
+        return holder ? static_cast<int>(holder->kind) : -1;
+    };
+    Nrbf::Registry registry;
+    registerTypes(registry);
+    const Nrbf::Deserializer deserializer(registry);
+    EXPECT_EQ(kindOf(deserializer, payload("G.KindA")), 5);
+    registry.RegisterEnum<Kind>("G.KindB");
+    try {
+        deserializer.Deserialize(payload("G.KindA"));
+        FAIL() << "an enum of the class its type is no longer registered as was read";
+    } catch (const Base::FormatException& e) {
+        EXPECT_NE(std::string(e.what()).find("expected G.KindB, found an object of class G.KindA"),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(kindOf(deserializer, payload("G.KindB")), 5);
+
+    Nrbf::Registry other;
+    registerTypes(other);
+    EXPECT_EQ(kindOf(Nrbf::Deserializer(other), payload("G.KindA")), 5);
+}
+
 TEST(Builder, ReadingIntoAnUnregisteredTypeIsAMisuse) {
     enum class Unregistered : std::int32_t {};
     struct UsesEnum : Nrbf::Record {
