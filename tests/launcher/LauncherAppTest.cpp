@@ -11,6 +11,7 @@
 
 #include "LauncherProcess.h"
 #include "OnlineFlow.h"
+#include "launcher/LogoScene.h"
 #include "packaging/ManifestSigner.h"
 #include "support/NginxProcess.h"
 
@@ -22,6 +23,11 @@ namespace {
 
 class LauncherAppTest : public KXTest::OnlineFlowFixture {
 protected:
+    // A run this many frames long ends past the logo, in the launcher scene, however loaded the machine:
+    // the logo shows for ShowSeconds of game time, and frames are paced to at most 60 a second, so N of
+    // them cover at least about N/60 s of it (more when frames are slow). A run of that many seconds
+    // instead races the logo: it may end in the frame before the launcher scene is loaded.
+    static constexpr int PastTheLogo = static_cast<int>(LogoScene::ShowSeconds * 60) + 60;
     LauncherAppTest() { signingKeyPem = ManifestSigner::GenerateKeyPem(); }
     std::vector<std::string> Arguments(const std::filesystem::path& data,
                                        std::vector<std::string> extra) const {
@@ -104,7 +110,7 @@ TEST_F(LauncherAppTest, TheExitCodeTellsHowTheRunEnded) {
         {"wifi", {"--network", "wifi"}, 0, false},
         {"mobile, confirmed", {"--network", "mobile", "--on-mobile-data", "confirm"}, 0, true},
         {"mobile, declined", {"--network", "mobile", "--on-mobile-data", "decline"}, 2, true},
-        {"no network", {"--network", "none", "--seconds", "3"}, 4, false},
+        {"no network", {"--network", "none", "--frames", std::to_string(PastTheLogo)}, 4, false},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const auto& c = cases[i];
@@ -232,7 +238,8 @@ TEST_F(LauncherAppTest, EachExitCodeEndsWithTheLineThatTellsWhy) {
          "download failed: the failed dialog is shown"},
         {"no answer, run length", online, {"--network", "mobile", "--seconds", "3"}, 4, waitingForAnswer},
         {"no answer", online, {"--network", "mobile"}, 4, waitingForAnswer},
-        {"no network", online, {"--network", "none", "--seconds", "2"}, 4, "still waiting: for a network"},
+        {"no network", online, {"--network", "none", "--frames", std::to_string(PastTheLogo)}, 4,
+         "still waiting: for a network"},
         {"entry failed offline", R"({"resType":4})", {"--network", "wifi"}, 5,
          "game entry failed: "},
     };
