@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <thread>
 #include <utility>
@@ -7,6 +8,7 @@
 
 #include "platform/base/Errors.h"
 #include "platform/json/Json.h"
+#include "platform/json/internal/Arena.h"
 
 namespace {
 
@@ -117,4 +119,15 @@ TEST(DocumentStorageTest, EscapedTextsAreDecodedAndEachReadsAsItsKind) {
         EXPECT_THROW(c.read(root), Base::FormatException) << c.what;
     EXPECT_TRUE(root.Items().empty());
     EXPECT_TRUE(root.Find("t")->Members().empty());
+}
+
+// A chunk of any size, a piece of any length before: the next aligned piece lies inside a chunk.
+TEST(DocumentStorageTest, AnAlignedPieceAfterAnOddOneStaysInsideItsChunk) {
+    for (std::size_t chunk = 4096; chunk < 4112; ++chunk) {
+        for (std::size_t odd = chunk - 40; odd < chunk - 16; ++odd) {
+            Json::Arena arena(chunk);
+            arena.Take(odd, 1);
+            std::memset(arena.Take(16, 16), 0xAB, 16);
+        }
+    }
 }

@@ -18,7 +18,9 @@ public:
     // `bytes` aligned to `alignment` (a power of two, at most 16).
     void* Take(std::size_t bytes, std::size_t alignment = alignof(void*)) {
         auto at = (reinterpret_cast<std::uintptr_t>(next_) + alignment - 1) & ~(alignment - 1);
-        if (!next_ || bytes > static_cast<std::size_t>(end_ - reinterpret_cast<char*>(at))) {
+        // A chunk's end need not be aligned, so rounding up can pass it.
+        const auto end = reinterpret_cast<std::uintptr_t>(end_);
+        if (!next_ || at > end || bytes > end - at) {
             AddChunk(bytes + alignment);
             at = (reinterpret_cast<std::uintptr_t>(next_) + alignment - 1) & ~(alignment - 1);
         }
