@@ -28,6 +28,7 @@
 #include "crash/internal/ReportQueue.h"
 #include "crash/internal/Symbolizer.h"
 #include "platform/base/Errors.h"
+#include "platform/base/UnixTime.h"
 #include "platform/base/Utf16.h"
 
 namespace {
@@ -105,12 +106,6 @@ void ReportFailure(const std::exception_ptr& error) noexcept {
     } catch (...) {
         // Nowhere left to report to.
     }
-}
-
-std::int64_t UnixSeconds() {
-    return std::chrono::duration_cast<std::chrono::seconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
 }
 
 // A recycled record keeps this much of a text's storage for its next use; more is given back, so that
@@ -261,7 +256,7 @@ void ExceptionCollector::StoreNew(ThreadCounts& mine, Shard& shard, std::uint32_
     auto info = FetchInfo(key);
     info->roleName = std::move(role);
     info->account = std::move(account);
-    info->time = UnixSeconds();
+    info->time = Base::UnixSeconds();
     info->logType = type;
     info->stackTrace = kept;
     info->logString = message;

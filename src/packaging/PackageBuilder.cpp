@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <chrono>
 #include <fstream>
 #include <map>
 
@@ -16,6 +15,7 @@
 #include "packaging/internal/OutputFolder.h"
 #include "packaging/internal/PublishedManifests.h"
 #include "platform/base/Errors.h"
+#include "platform/base/UnixTime.h"
 #include "platform/base/Utf16.h"
 #include "platform/zip/Gzip.h"
 #include "platform/packages/AssetPackage.h"
@@ -147,9 +147,7 @@ void SetRelease(PackSys::PackageManifest& manifest, uint64_t sequence, std::opti
                 std::optional<int> validForDays) {
     if (validForDays && *validForDays < 1)
         throw Base::ArgumentException("--valid-for takes a number of days, at least 1");
-    const int64_t at = signedAt.value_or(std::chrono::duration_cast<std::chrono::seconds>(
-                                             std::chrono::system_clock::now().time_since_epoch())
-                                             .count());
+    const int64_t at = signedAt.value_or(Base::UnixSeconds());
     std::optional<int64_t> expiresAt;
     if (validForDays) expiresAt = at + int64_t{*validForDays} * 86400;
     manifest.SetRelease(sequence, at, expiresAt);

@@ -9,6 +9,7 @@
 
 #include "CatcherTesting.h"
 #include "crash/ExceptionCatcher.h"
+#include "platform/base/UnixTime.h"
 #include "support/LogCapture.h"
 
 using Engine::LogType;
@@ -20,12 +21,6 @@ std::string Repeat(const std::string& text, int times) {
     for (int i = 0; i < times; ++i)
         out += text;
     return out;
-}
-
-std::int64_t Now() {
-    return std::chrono::duration_cast<std::chrono::seconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
 }
 
 class ExceptionCollectorTest : public ::testing::Test {
@@ -64,14 +59,14 @@ TEST_F(ExceptionCollectorTest, KeepsOnlyErrorAndExceptionLines) {
 TEST_F(ExceptionCollectorTest, RepeatsWithinOnePassMergeIntoTheFirstOccurrence) {
     ExceptionCatcher::SetRoleName("hero");
     ExceptionCatcher::SetAccount("acc-1");
-    const auto before = Now();
+    const auto before = Base::UnixSeconds();
     Log("first", "at Game.Tick\n");
     ExceptionCatcher::SetRoleName("villain");
     ExceptionCatcher::SetAccount("acc-2");
     for (int i = 0; i < 3; ++i)
         Log("later " + std::to_string(i), "at Game.Tick\n");
     Log("last", "at Game.Tick\n", LogType::Exception);
-    const auto after = Now();
+    const auto after = Base::UnixSeconds();
 
     const auto reports = Flush();
     ASSERT_EQ(reports.size(), 1u);

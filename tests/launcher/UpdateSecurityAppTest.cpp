@@ -4,7 +4,6 @@
 // installed version kept; no refused case ever loads a code image, which the marker image would tell.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 
@@ -12,6 +11,7 @@
 #include "OnlineFlow.h"
 #include "packaging/ManifestSigner.h"
 #include "packaging/UnCompressService.h"
+#include "platform/base/UnixTime.h"
 #include "platform/packages/FileIO.h"
 #include "support/TestImages.h"
 
@@ -20,11 +20,6 @@ using KXTest::LauncherProcess;
 namespace {
 
 namespace fs = std::filesystem;
-
-int64_t Now() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
 
 class UpdateSecurityAppTest : public KXTest::OnlineFlowFixture {
 protected:
@@ -133,7 +128,7 @@ TEST_F(UpdateSecurityAppTest, WhatTheServerCannotSignIsRefusedAndTheInstalledVer
     } cases[] = {
         {"rollback to an older signed manifest", [&] { SetLive("1.0.0"); },
          "has sequence 1, lower than sequence 2 the app accepted already: refused as a rollback"},
-        {"expired manifest", [&] { PublishBase("3.0.0", keyA, Now() - 10 * 86400, 1); },
+        {"expired manifest", [&] { PublishBase("3.0.0", keyA, Base::UnixSeconds() - 10 * 86400, 1); },
          "the manifest of BasePackage 3.0.0 expired at "},
         {"a third key", [&] { PublishBase("4.0.0", keyC); }, "which the app does not accept"},
         {"unsigned manifest", [&] { PublishBase("5.0.0", ""); }, "the manifest signature cannot be downloaded"},

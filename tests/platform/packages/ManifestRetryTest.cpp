@@ -2,21 +2,14 @@
 // engine clock; a manifest served without its signature is refused at once, not waited for.
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #include "PackSysFixture.h"
 #include "TestCdn.h"
 #include "packaging/ManifestSigner.h"
+#include "platform/base/UnixTime.h"
 #include "platform/packages/FileIO.h"
 
 namespace KXTest {
 namespace {
-
-int64_t UnixNow() {
-    return std::chrono::duration_cast<std::chrono::seconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
 
 class ManifestRetryTest : public PackSysFixture {
 protected:
@@ -87,7 +80,7 @@ TEST_F(ManifestRetryTest, OnlyAManifestInUseThatIsStillValidIsLeftToGoOnWith) {
         outputs.cdnOutput = cdnDir();
         outputs.streamingAssetsOutput = streamingDir();
         outputs.signingKeyPem = key;
-        outputs.signedAt = UnixNow() - 10 * 86400;
+        outputs.signedAt = Base::UnixSeconds() - 10 * 86400;
         outputs.validForDays = c.validForDays;
         Build("1", {{"text/a.txt", "a"}}, outputs, "BasePackage", {"text"});
         const std::string two = "2";

@@ -3,22 +3,16 @@
 // manifest in use stays as it was.
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #include "PackSysFixture.h"
 #include "TestCdn.h"
 #include "packaging/CompressService.h"
 #include "packaging/ManifestSigner.h"
 #include "packaging/UnCompressService.h"
+#include "platform/base/UnixTime.h"
 #include "platform/packages/FileIO.h"
 
 namespace KXTest {
 namespace {
-
-int64_t Now() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
 
 class UpdateSecurityTest : public PackSysFixture {
 protected:
@@ -71,14 +65,14 @@ TEST_F(UpdateSecurityTest, OnlyForwardFreshAndAcceptedKeysAreTaken) {
 
     // A manifest of sequence 2 with other content, validly signed.
     PackSys::PackageManifest twin("BasePackage", "2.0.1");
-    twin.SetRelease(2, Now(), std::nullopt);
+    twin.SetRelease(2, Base::UnixSeconds(), std::nullopt);
     const auto twinFile = CompressService().ProcessManifest(twin.Serialize());
     ASSERT_EQ(PackSys::WriteFileAtomically(cdnDir() / "BasePackage_2.0.1.manifest", twinFile), "");
     ASSERT_EQ(PackSys::WriteFileAtomically(cdnDir() / "BasePackage_2.0.1.manifest.sig",
                                            ManifestSigner(keyA).SignatureFile(twinFile)),
               "");
     Publish("3.0.0", keyC);
-    Publish("4.0.0", keyA, Now() - 10 * 86400, 1);
+    Publish("4.0.0", keyA, Base::UnixSeconds() - 10 * 86400, 1);
 
     const struct {
         const char* live;

@@ -1,7 +1,6 @@
 #include "platform/packages/internal/PackageFiles.h"
 
-#include <chrono>
-
+#include "platform/base/UnixTime.h"
 #include "platform/engine/log/Debug.h"
 #include "platform/json/Json.h"
 #include "platform/packages/FileIO.h"
@@ -11,16 +10,6 @@
 #include "platform/packages/internal/VersionFile.h"
 
 namespace PackSys {
-
-namespace {
-
-int64_t UnixNow() {
-    return std::chrono::duration_cast<std::chrono::seconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
-} // namespace
 
 ManifestResult ReadManifest(const std::vector<uint8_t>& file,
                             const std::optional<std::vector<uint8_t>>& signature,
@@ -45,7 +34,7 @@ ManifestResult ReadManifest(const std::vector<uint8_t>& file,
 
 ManifestResult Guarded(const ReleaseGuard& guard, ManifestResult result) {
     if (!result) return result;
-    if (auto accepted = guard.Accept(**result, UnixNow()); !accepted) return Failure{accepted.error()};
+    if (auto accepted = guard.Accept(**result, Base::UnixSeconds()); !accepted) return Failure{accepted.error()};
     return result;
 }
 
